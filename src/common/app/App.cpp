@@ -1,0 +1,134 @@
+#include "common/app/App.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "common/app/CommandLine.h"
+#include "common/app/InputScript.h"
+#include "common/app/Platform.h"
+#if __has_include("common/audio/AudioDevice.h")
+#include "common/audio/AudioDevice.h"
+#define NETFOLD_HAS_AUDIO 1
+#endif
+#include "common/core/Assets.h"
+#include "common/core/Log.h"
+#include "common/core/World.h"
+#include "common/store/KeyValueStore.h"
+
+namespace nf {
+namespace {
+const char* gStartScene = "Demo";
+
+std::string JoinPath(const std::string& folder, const std::string& file) {
+    return (std::filesystem::path(folder) / file).string();
+}
+}  // namespace
+
+void SetStartScene(const char* name) { gStartScene = name; }
+
+int RunApp(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    std::string error;
+    auto parsed = ParseCommandLine(args, error);
+    if (!parsed) {
+        std::fprintf(stderr, "netfold: %s\n%s", error.c_str(), CommandLineHelp());
+        return 2;
+    }
+    CommandLine cl = *parsed;
+    if (cl.showHelp) {
+        std::fputs(CommandLineHelp(), stdout);
+        return 0;
+    }
+    if (cl.verbose) log::SetMinimumLevel(log::Level::Debug);
+    if (!cl.logFile.empty() && !log::OpenFile(cl.logFile)) log::Warning("Cannot open log file " + cl.logFile);
+
+    InputScript script;
+    if (!cl.script.empty() && !InputScript::Load(cl.script, script, error)) {
+        std::fprintf(stderr, "netfold: %s\n", error.c_str());
+        return 2;
+    }
+
+    std::unique_ptr<Platform> platform;
+    if (cl.platform.mode != PlatformMode::Headless) {
+        platform = CreateSdlPlatform(cl.platform);
+        if (!platform) {
+            log::Error("No display or GL ES context available; use --headless, or --offscreen on Mesa");
+            return 1;
+        }
+    } else {
+        platform = CreateHeadlessPlatform(cl.platform);
+    }
+
+    std::string dataFolder = cl.dataFolder.empty() ? platform->UserDataFolder() : cl.dataFolder;
+    KeyValueStore::OpenDefault(JoinPath(dataFolder, "progress.store"));
+
+    if (!cl.screenshotFolder.empty()) {
+        std::error_code ec;
+        std::filesystem::create_directories(cl.screenshotFolder, ec);
+    }
+#ifdef NETFOLD_HAS_AUDIO
+    AudioDevice* audio = platform->audio();
+    if (audio && !cl.captureAudio.empty() && !audio->StartCapture(cl.captureAudio))
+        log::Warning("Cannot capture audio to " + cl.captureAudio);
+#endif
+
+    int exitCode = 0;
+    {
+        World world;
+        world.time().fixedStep = cl.fixedStep > 0 ? cl.fixedStep : 0;
+        world.setScreenSize(platform->drawableSize());
+        for (const std::string& f : ContentFolders()) world.scenes().AddSearchFolder(JoinPath(f, "scenes"));
+        std::string first = cl.scene.empty() ? gStartScene : cl.scene;
+        if (!world.scenes().LoadSceneNow(first)) {
+            log::Error("Cannot start: scene " + first + " not found");
+            return 1;
+        }
+
+        InputBuilder input;
+        long frame = 0;
+        double last = platform->Now();
+        auto shoot = [&](const std::string& name) {
+            if (cl.screenshotFolder.empty()) return;
+            platform->SaveScreenshot(JoinPath(cl.screenshotFolder, name));
+        };
+        for (;;) {
+            if (!platform->PollEvents(input)) break;
+            InputScript::Requests requests = script.Feed(frame, input);
+            input.BuildFrame(world.input());
+            if (world.input().GetKeyDown(Key::F11)) platform->ToggleFullscreen();
+            world.setScreenSize(platform->drawableSize());
+
+            double now = platform->Now();
+            // A long stall (a breakpoint, a suspended phone) must not fling everything forward at once.
+            float dt = float(std::clamp(now - last, 0.0, 0.1));
+            last = now;
+            world.time().realtime = now;
+            world.Frame(dt);
+#ifdef NETFOLD_HAS_AUDIO
+            if (audio) audio->Update(world.time().deltaTime);
+#endif
+            platform->Render(world);
+            for (const std::string& s : requests.screenshots) shoot(s);
+            ++frame;
+
+            if (requests.quit || world.quitRequested()) break;
+            if (cl.frames >= 0 && frame >= cl.frames) break;
+            if (platform->mode() == PlatformMode::Windowed && world.time().targetFrameRate > 0) {
+                double budget = 1.0 / world.time().targetFrameRate;
+                double spent = platform->Now() - now;
+                if (spent < budget) platform->Sleep(budget - spent);
+            }
+        }
+        if (!cl.screenshotFolder.empty()) shoot("last.png");
+        log::Info("Exited after " + std::to_string(frame) + " frames");
+    }
+#ifdef NETFOLD_HAS_AUDIO
+    if (audio) audio->StopCapture();
+#endif
+    return exitCode;
+}
+
+}  // namespace nf

@@ -1,0 +1,56 @@
+// The platform contract: what the main loop needs from a backend. The SDL backend (a window or the
+// off-screen driver, with GL ES and the real audio device) and the headless backend (no window, null
+// audio) both implement it; game code never sees which one runs.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "common/core/Types.h"
+
+namespace nf {
+
+class InputBuilder;
+class World;
+class AudioDevice;
+
+enum class PlatformMode { Windowed, Offscreen, Headless };
+
+struct PlatformOptions {
+    PlatformMode mode = PlatformMode::Windowed;
+    int width = 1280;
+    int height = 720;
+    bool fullscreen = false;
+    bool vsync = true;
+    bool audio = true;  // false: the null audio device, even when hardware exists
+    std::string title = "netfold";
+};
+
+class Platform {
+public:
+    virtual ~Platform() = default;
+    virtual PlatformMode mode() const = 0;
+    // Moves this frame's events into the builder. Returns false when the user closed the game.
+    virtual bool PollEvents(InputBuilder& input) = 0;
+    // Drawable size in pixels.
+    virtual Vec2 drawableSize() const = 0;
+    // Draws every camera of the world and shows the frame.
+    virtual void Render(World& world) = 0;
+    // Writes the last rendered frame as a PNG; false (and a log line) when there is no picture.
+    virtual bool SaveScreenshot(const std::string& path) = 0;
+    // Wall-clock seconds since start-up.
+    virtual double Now() const = 0;
+    virtual void Sleep(double seconds) = 0;
+    virtual void ToggleFullscreen() {}
+    // The folder where the game keeps the child's progress (created if needed), ending in '/'.
+    virtual std::string UserDataFolder() const = 0;
+    virtual AudioDevice* audio() = 0;
+};
+
+// Headless: no window and no GPU; frames are not drawn, screenshots are refused.
+std::unique_ptr<Platform> CreateHeadlessPlatform(const PlatformOptions& options);
+// SDL: a window (or SDL's off-screen driver) with a GL ES 3.0 context. Null, after a log line, when no
+// display or GL context can be had.
+std::unique_ptr<Platform> CreateSdlPlatform(const PlatformOptions& options);
+
+}  // namespace nf

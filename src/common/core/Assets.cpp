@@ -1,0 +1,65 @@
+#include "common/core/Assets.h"
+
+#include <filesystem>
+#include <map>
+#include <unordered_map>
+
+namespace nf {
+namespace {
+struct Registry {
+    std::unordered_map<std::type_index, AssetLoader> loaders;
+    std::map<std::pair<std::type_index, std::string>, std::shared_ptr<void>> cache;
+    std::vector<std::string> folders{NETFOLD_CONTENT_DIR, NETFOLD_ASSET_DIR};
+};
+Registry& registry() {
+    static Registry r;
+    return r;
+}
+}  // namespace
+
+void RegisterAssetLoader(std::type_index type, AssetLoader loader) { registry().loaders[type] = std::move(loader); }
+
+std::shared_ptr<void> LoadAsset(std::type_index type, const std::string& name, std::string* error) {
+    Registry& r = registry();
+    auto key = std::make_pair(type, name);
+    if (auto it = r.cache.find(key); it != r.cache.end()) return it->second;
+    auto loader = r.loaders.find(type);
+    std::string err;
+    std::shared_ptr<void> asset;
+    if (loader == r.loaders.end()) {
+        err = "no loader for this kind of asset";
+    } else {
+        asset = loader->second(name, err);
+        if (!asset && err.empty()) err = "not found";
+    }
+    if (!asset) {
+        if (error) *error = "asset " + name + ": " + err;
+        return nullptr;
+    }
+    r.cache[key] = asset;
+    return asset;
+}
+
+void AddAsset(std::type_index type, const std::string& name, std::shared_ptr<void> asset) {
+    registry().cache[std::make_pair(type, name)] = std::move(asset);
+}
+
+void ClearAssetCache() { registry().cache.clear(); }
+
+void SetContentFolders(std::vector<std::string> folders) { registry().folders = std::move(folders); }
+const std::vector<std::string>& ContentFolders() { return registry().folders; }
+
+std::string FindContentFile(const std::string& relative) {
+    std::filesystem::path rel(relative);
+    if (relative.empty() || rel.is_absolute()) return {};
+    for (const auto& part : rel)
+        if (part == "..") return {};
+    for (const std::string& folder : registry().folders) {
+        std::filesystem::path p = std::filesystem::path(folder) / rel;
+        std::error_code ec;
+        if (std::filesystem::is_regular_file(p, ec)) return p.string();
+    }
+    return {};
+}
+
+}  // namespace nf

@@ -1,0 +1,43 @@
+// Assets by name (meshes, materials, textures, clips, sprite collections, fonts), loaded once and shared.
+// Each kind registers a loader from its own module; the content folders are searched in order: the
+// build's generated content first, then the sources in assets/.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <typeindex>
+#include <vector>
+
+namespace nf {
+
+using AssetLoader = std::function<std::shared_ptr<void>(const std::string& name, std::string& error)>;
+
+void RegisterAssetLoader(std::type_index type, AssetLoader loader);
+// Null (with `error` set) when the asset does not exist or cannot be read.
+std::shared_ptr<void> LoadAsset(std::type_index type, const std::string& name, std::string* error = nullptr);
+template <class T>
+std::shared_ptr<T> LoadAsset(const std::string& name, std::string* error = nullptr) {
+    return std::static_pointer_cast<T>(LoadAsset(typeid(T), name, error));
+}
+template <class T>
+void RegisterAssetLoader(std::function<std::shared_ptr<T>(const std::string& name, std::string& error)> loader) {
+    RegisterAssetLoader(typeid(T), [loader](const std::string& n, std::string& e) -> std::shared_ptr<void> {
+        return loader(n, e);
+    });
+}
+// Puts an asset made in code under a name (built-in meshes, test fixtures).
+void AddAsset(std::type_index type, const std::string& name, std::shared_ptr<void> asset);
+template <class T>
+void AddAsset(const std::string& name, std::shared_ptr<T> asset) {
+    AddAsset(typeid(T), name, std::static_pointer_cast<void>(asset));
+}
+void ClearAssetCache();
+
+// Content folders, searched in order. The defaults are the build's content folder and the source assets.
+void SetContentFolders(std::vector<std::string> folders);
+const std::vector<std::string>& ContentFolders();
+// The first existing file "<folder>/<relative>", or empty. Relative paths may not climb out of a folder.
+std::string FindContentFile(const std::string& relative);
+
+}  // namespace nf

@@ -1,0 +1,192 @@
+#include "common/render/Mesh.h"
+
+#include <cmath>
+
+#include "common/core/Assets.h"
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#pragma GCC diagnostic ignored "-Wsign-compare"
+#pragma GCC diagnostic ignored "-Wunused-but-set-variable"
+#define STB_IMAGE_IMPLEMENTATION
+#define STBI_ONLY_PNG
+#define STBI_FAILURE_USERMSG
+#include <stb_image.h>
+#pragma GCC diagnostic pop
+
+namespace nf {
+
+void Mesh::RecalculateBounds() {
+    if (positions.empty()) {
+        boundsMin = boundsMax = Vec3(0);
+        return;
+    }
+    boundsMin = boundsMax = positions[0];
+    for (const Vec3& p : positions) {
+        boundsMin = glm::min(boundsMin, p);
+        boundsMax = glm::max(boundsMax, p);
+    }
+}
+
+void Mesh::RecalculateNormals() {
+    normals.assign(positions.size(), Vec3(0));
+    for (auto& sub : submeshes)
+        for (std::size_t i = 0; i + 2 < sub.size(); i += 3) {
+            Vec3 a = positions[sub[i]], b = positions[sub[i + 1]], c = positions[sub[i + 2]];
+            Vec3 n = glm::cross(b - a, c - a);
+            normals[sub[i]] += n;
+            normals[sub[i + 1]] += n;
+            normals[sub[i + 2]] += n;
+        }
+    for (Vec3& n : normals) n = glm::length(n) > 1e-12f ? glm::normalize(n) : Vec3(0, 1, 0);
+    MarkChanged();
+}
+
+namespace {
+// One quad with its own four vertices (so each face of a box keeps a flat normal).
+void AddQuad(Mesh& m, Vec3 a, Vec3 b, Vec3 c, Vec3 d, Vec3 n) {
+    auto base = std::uint32_t(m.positions.size());
+    m.positions.insert(m.positions.end(), {a, b, c, d});
+    m.normals.insert(m.normals.end(), {n, n, n, n});
+    m.uvs.insert(m.uvs.end(), {Vec2(0, 0), Vec2(1, 0), Vec2(1, 1), Vec2(0, 1)});
+    if (m.submeshes.empty()) m.submeshes.emplace_back();
+    m.submeshes[0].insert(m.submeshes[0].end(), {base, base + 1, base + 2, base, base + 2, base + 3});
+}
+}  // namespace
+
+std::shared_ptr<Mesh> Mesh::Cube() {
+    auto m = std::make_shared<Mesh>();
+    m->name = "Cube";
+    const float h = 0.5f;
+    AddQuad(*m, {-h, -h, -h}, {-h, h, -h}, {h, h, -h}, {h, -h, -h}, {0, 0, -1});
+    AddQuad(*m, {h, -h, h}, {h, h, h}, {-h, h, h}, {-h, -h, h}, {0, 0, 1});
+    AddQuad(*m, {-h, -h, h}, {-h, h, h}, {-h, h, -h}, {-h, -h, -h}, {-1, 0, 0});
+    AddQuad(*m, {h, -h, -h}, {h, h, -h}, {h, h, h}, {h, -h, h}, {1, 0, 0});
+    AddQuad(*m, {-h, h, -h}, {-h, h, h}, {h, h, h}, {h, h, -h}, {0, 1, 0});
+    AddQuad(*m, {-h, -h, h}, {-h, -h, -h}, {h, -h, -h}, {h, -h, h}, {0, -1, 0});
+    m->RecalculateBounds();
+    return m;
+}
+
+std::shared_ptr<Mesh> Mesh::Quad() {
+    auto m = std::make_shared<Mesh>();
+    m->name = "Quad";
+    AddQuad(*m, {-0.5f, -0.5f, 0}, {0.5f, -0.5f, 0}, {0.5f, 0.5f, 0}, {-0.5f, 0.5f, 0}, {0, 0, -1});
+    m->RecalculateBounds();
+    return m;
+}
+
+std::shared_ptr<Mesh> Mesh::Plane() {
+    auto m = std::make_shared<Mesh>();
+    m->name = "Plane";
+    AddQuad(*m, {-5, 0, -5}, {-5, 0, 5}, {5, 0, 5}, {5, 0, -5}, {0, 1, 0});
+    m->RecalculateBounds();
+    return m;
+}
+
+std::shared_ptr<Mesh> Mesh::Sphere(int segments) {
+    auto m = std::make_shared<Mesh>();
+    m->name = "Sphere";
+    m->submeshes.emplace_back();
+    int rings = segments / 2;
+    for (int r = 0; r <= rings; ++r) {
+        float v = float(r) / float(rings);
+        float phi = v * 3.14159265f;
+        for (int s = 0; s <= segments; ++s) {
+            float u = float(s) / float(segments);
+            float theta = u * 6.2831853f;
+            Vec3 n(std::sin(phi) * std::cos(theta), std::cos(phi), std::sin(phi) * std::sin(theta));
+            m->positions.push_back(n * 0.5f);
+            m->normals.push_back(n);
+            m->uvs.emplace_back(u, v);
+        }
+    }
+    for (int r = 0; r < rings; ++r)
+        for (int s = 0; s < segments; ++s) {
+            auto a = std::uint32_t(r * (segments + 1) + s), b = a + std::uint32_t(segments + 1);
+            m->submeshes[0].insert(m->submeshes[0].end(), {a, a + 1, b, a + 1, b + 1, b});
+        }
+    m->RecalculateBounds();
+    return m;
+}
+
+std::shared_ptr<Texture> Texture::LoadFile(const std::string& path, std::string* error) {
+    int w = 0, h = 0, n = 0;
+    stbi_uc* data = stbi_load(path.c_str(), &w, &h, &n, 4);
+    if (!data) {
+        if (error) *error = path + ": " + (stbi_failure_reason() ? stbi_failure_reason() : "cannot be read");
+        return nullptr;
+    }
+    auto t = std::make_shared<Texture>();
+    t->name = path;
+    t->width = w;
+    t->height = h;
+    t->rgba.assign(data, data + std::size_t(w) * std::size_t(h) * 4);
+    stbi_image_free(data);
+    // Pictures are stored top row first; textures are sampled with v = 0 at the bottom.
+    std::vector<std::uint8_t> row(std::size_t(w) * 4);
+    for (int y = 0; y < h / 2; ++y) {
+        auto* top = &t->rgba[std::size_t(y) * row.size()];
+        auto* bottom = &t->rgba[std::size_t(h - 1 - y) * row.size()];
+        std::copy(top, top + row.size(), row.begin());
+        std::copy(bottom, bottom + row.size(), top);
+        std::copy(row.begin(), row.end(), bottom);
+    }
+    return t;
+}
+
+std::shared_ptr<Texture> Texture::MakeRenderTarget(std::string name, int width, int height) {
+    auto t = std::make_shared<Texture>();
+    t->name = std::move(name);
+    t->width = width;
+    t->height = height;
+    t->renderTarget = true;
+    return t;
+}
+
+namespace {
+// Built-in meshes by name, and textures from the content folders ("art/x.png").
+const bool kRenderAssets = [] {
+    RegisterAssetLoader<Mesh>([](const std::string& name, std::string& error) -> std::shared_ptr<Mesh> {
+        if (name == "Cube") return Mesh::Cube();
+        if (name == "Quad") return Mesh::Quad();
+        if (name == "Plane") return Mesh::Plane();
+        if (name == "Sphere") return Mesh::Sphere();
+        error = "no built-in mesh of that name";
+        return nullptr;
+    });
+    RegisterAssetLoader<Texture>([](const std::string& name, std::string& error) -> std::shared_ptr<Texture> {
+        std::string file = FindContentFile(name);
+        if (file.empty()) {
+            error = "no file " + name + " in the content folders";
+            return nullptr;
+        }
+        return Texture::LoadFile(file, &error);
+    });
+    RegisterAssetLoader<Material>([](const std::string& name, std::string& error) -> std::shared_ptr<Material> {
+        // "Lit", "Unlit", "Sprite", each optionally followed by ":#rrggbb" for its colour.
+        auto m = std::make_shared<Material>();
+        m->name = name;
+        std::string kind = name.substr(0, name.find(':'));
+        if (kind == "Lit") m->shader = ShaderKind::Lit;
+        else if (kind == "Unlit") m->shader = ShaderKind::Unlit;
+        else if (kind == "Sprite") m->shader = ShaderKind::Sprite, m->transparent = true;
+        else {
+            error = "materials are named Lit, Unlit or Sprite, optionally with :#rrggbb";
+            return nullptr;
+        }
+        if (auto colon = name.find(':'); colon != std::string::npos) {
+            unsigned r = 0, g = 0, b = 0;
+            if (std::sscanf(name.c_str() + colon + 1, "#%2x%2x%2x", &r, &g, &b) != 3) {
+                error = "bad colour in material name";
+                return nullptr;
+            }
+            m->color = Color(float(r) / 255.0f, float(g) / 255.0f, float(b) / 255.0f, 1);
+        }
+        return m;
+    });
+    return true;
+}();
+}  // namespace
+
+}  // namespace nf

@@ -1,0 +1,71 @@
+// Render data that the game builds and the GPU backend draws. Nothing here knows about GL, so the game
+// runs headless with the same objects.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/core/Types.h"
+
+namespace nf {
+
+// Triangles with one index list per submesh; material i of a renderer draws submesh i.
+struct Mesh {
+    std::string name;
+    std::vector<Vec3> positions;
+    std::vector<Vec3> normals;
+    std::vector<Vec2> uvs;
+    std::vector<Color> colors;  // optional per-vertex tint (sprites, text); empty = white
+    std::vector<std::vector<std::uint32_t>> submeshes;
+    Vec3 boundsMin{0, 0, 0}, boundsMax{0, 0, 0};
+    // Bumped whenever the data changes, so the backend knows to upload it again.
+    std::uint64_t version = 1;
+
+    int submeshCount() const { return int(submeshes.size()); }
+    void RecalculateBounds();
+    // Flat normals per triangle are the default look of folded card; smooth ones are for round props.
+    void RecalculateNormals();
+    void MarkChanged() { ++version; }
+
+    // Built-in shapes, centred on the origin, one unit across.
+    static std::shared_ptr<Mesh> Cube();
+    static std::shared_ptr<Mesh> Quad();   // in the x-y plane, facing -z (towards an unrotated camera)
+    static std::shared_ptr<Mesh> Plane();  // in the x-z plane, facing +y, ten units across
+    static std::shared_ptr<Mesh> Sphere(int segments = 24);
+};
+
+// A picture in memory (RGBA8), or the target of a camera when `renderTarget` is set.
+struct Texture {
+    std::string name;
+    int width = 0, height = 0;
+    std::vector<std::uint8_t> rgba;  // empty for render targets
+    bool renderTarget = false;
+    bool linearFilter = true;
+    std::uint64_t version = 1;
+
+    static std::shared_ptr<Texture> LoadFile(const std::string& path, std::string* error);
+    static std::shared_ptr<Texture> MakeRenderTarget(std::string name, int width, int height);
+    // The RGBA8 pixels last drawn into a render target, read back by the backend on request.
+    std::vector<std::uint8_t> readback;
+};
+
+enum class ShaderKind { Lit, Unlit, Sprite };
+
+struct Material {
+    std::string name;
+    ShaderKind shader = ShaderKind::Lit;
+    Color color = Color::White();
+    std::shared_ptr<Texture> texture;
+    bool transparent = false;  // alpha blended, drawn after opaque things, back to front
+    bool doubleSided = false;
+    bool depthTest = true;
+    // Lit look: how much of the soft rim light and of the dark edge outline to add.
+    float rim = 0.35f;
+    float edge = 0.5f;
+
+    std::shared_ptr<Material> Clone() const { return std::make_shared<Material>(*this); }
+};
+
+}  // namespace nf

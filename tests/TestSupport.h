@@ -1,0 +1,45 @@
+// Shared helpers for the game's tests: a message recorder component and log capture.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "common/core/Log.h"
+#include "common/core/World.h"
+
+namespace nf::test {
+
+// Records every named message it answers, in order, with the argument as text.
+class Recorder : public Component {
+public:
+    std::vector<std::string> received;
+
+    void Note(const std::string& what) { received.push_back(what); }
+    int count(const std::string& what) const {
+        int n = 0;
+        for (auto& r : received) n += r == what;
+        return n;
+    }
+    // Answers any message name registered through RecorderAnswers().
+    void Ping() { Note("Ping"); }
+    void TakeInt(int v) { Note("TakeInt " + std::to_string(v)); }
+    void TakeFloat(float v) { Note("TakeFloat " + std::to_string(v)); }
+    void TakeString(std::string v) { Note("TakeString " + v); }
+    void TakeBool(bool v) { Note(std::string("TakeBool ") + (v ? "true" : "false")); }
+};
+
+// Collects log lines while it lives; stderr stays quiet.
+class LogCapture {
+public:
+    LogCapture();
+    ~LogCapture();
+    std::vector<std::string> lines;
+    bool Contains(const std::string& part) const;
+};
+
+// Runs n frames of the given length.
+inline void RunFrames(World& w, int n, float dt = 1.0f / 60.0f) {
+    for (int i = 0; i < n; ++i) w.Frame(dt);
+}
+
+}  // namespace nf::test

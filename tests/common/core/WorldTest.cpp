@@ -1,0 +1,176 @@
+#include <gtest/gtest.h>
+
+#include "TestSupport.h"
+#include "common/core/World.h"
+
+namespace nf {
+namespace {
+
+// Writes each lifecycle call into a shared journal.
+class Journal : public Component {
+public:
+    // Components made during a frame note their Awake here before anyone can set `out`.
+    static inline std::vector<std::string>* current = nullptr;
+    std::vector<std::string>* out = current;
+    std::string label = "?";
+    bool spawnInUpdate = false;
+
+protected:
+    void Note(const char* what) {
+        if (out) out->push_back(label + "." + what);
+    }
+    void Awake() override { Note("Awake"); }
+    void OnEnable() override { Note("OnEnable"); }
+    void Start() override { Note("Start"); }
+    void Update() override {
+        Note("Update");
+        if (spawnInUpdate) {
+            spawnInUpdate = false;
+            auto* j = gameObject().AddComponent<Journal>();
+            j->label = label + "+";
+        }
+    }
+    void OnDisable() override { Note("OnDisable"); }
+    void OnDestroy() override { Note("OnDestroy"); }
+};
+
+TEST(WorldTest, LifecycleRunsInOrderAndStartComesBeforeTheFirstUpdate) {
+    std::vector<std::string> j;  // outlives the world, which still reports to it as it closes
+    World w;
+    GameObject* g = w.CreateObject("A");
+    auto* a = g->AddComponent<Journal>();
+    a->out = &j;
+    a->label = "a";
+    // Awake and OnEnable of `a` ran before the journal was attached; record from here on.
+    a->spawnInUpdate = true;
+    Journal::current = &j;
+    w.Frame(0.016f);
+    w.Frame(0.016f);
+    g->SetActive(false);
+    g->SetActive(true);
+    w.Destroy(g);
+    w.Frame(0.016f);
+    Journal::current = nullptr;
+    EXPECT_EQ(j, (std::vector<std::string>{"a.Start", "a.Update", "?.Awake", "?.OnEnable", "a+.Start",
+                                            "a.Update", "a+.Update", "a.OnDisable", "a+.OnDisable", "a.OnEnable",
+                                            "a+.OnEnable", "a.OnDisable", "a+.OnDisable", "a.OnDestroy",
+                                            "a+.OnDestroy"}));
+}
+
+TEST(WorldTest, UpdatesFollowSceneOrderDepthFirst) {
+    std::vector<std::string> j;  // outlives the world, which still reports to it as it closes
+    World w;
+    auto add = [&](const char* name, GameObject* parent) {
+        GameObject* g = w.CreateObject(name, parent);
+        auto* c = g->AddComponent<Journal>();
+        c->out = &j;
+        c->label = name;
+        return g;
+    };
+    GameObject* a = add("a", nullptr);
+    add("a1", a);
+    add("a2", a);
+    add("b", nullptr);
+    w.Frame(0.016f);
+    j.clear();
+    w.Frame(0.016f);
+    EXPECT_EQ(j, (std::vector<std::string>{"a.Update", "a1.Update", "a2.Update", "b.Update"}));
+}
+
+TEST(WorldTest, DestructionIsDeferredAndReferencesThenReadNull) {
+    World w;
+    GameObject* g = w.CreateObject("Box");
+    GameObject* child = w.CreateObject("Lid", g);
+    Ref<GameObject> ref(g), childRef(child);
+    w.Frame(0.016f);
+    w.Destroy(g);
+    EXPECT_TRUE(ref) << "still there until the end of the frame";
+    EXPECT_EQ(w.Find("Box"), nullptr) << "but no longer found";
+    w.Frame(0.016f);
+    EXPECT_FALSE(ref);
+    EXPECT_FALSE(childRef);
+    EXPECT_EQ(w.objectCount(), 0u);
+}
+
+TEST(WorldTest, FindsByNamePathTagAndType) {
+    World w;
+    GameObject* lib = w.CreateObject("Library");
+    GameObject* slot = w.CreateObject("Slot1", lib);
+    slot->setTag("Slot");
+    GameObject* hidden = w.CreateObject("Hidden");
+    hidden->setTag("Slot");
+    hidden->SetActive(false);
+    auto* r = slot->AddComponent<test::Recorder>();
+
+    EXPECT_EQ(w.Find("Slot1"), slot);
+    EXPECT_EQ(w.Find("Library/Slot1"), slot);
+    EXPECT_EQ(w.Find("Library/Slot2"), nullptr);
+    EXPECT_EQ(w.FindWithTag("Slot"), slot);
+    EXPECT_EQ(w.FindGameObjectsWithTag("Slot").size(), 1u) << "inactive objects are not found";
+    EXPECT_EQ(w.FindObjectOfType<test::Recorder>(), r);
+    EXPECT_EQ(lib->GetComponentInChildren<test::Recorder>(), r);
+    EXPECT_EQ(slot->GetComponentInParent<test::Recorder>(), r);
+    EXPECT_EQ(lib->transform().Find("Slot1"), &slot->transform());
+}
+
+TEST(WorldTest, ReparentingKeepsTheWorldPoseOrTheLocalPose) {
+    World w;
+    GameObject* stack = w.CreateObject("The Stack");
+    stack->transform().setPosition({10, 0, 0});
+    stack->transform().setLocalRotation(glm::angleAxis(glm::radians(90.0f), Vec3(0, 1, 0)));
+    GameObject* shape = w.CreateObject("Shape");
+    shape->transform().setPosition({11, 2, 0});
+
+    shape->transform().SetParent(&stack->transform(), true);
+    EXPECT_NEAR(glm::distance(shape->transform().position(), Vec3(11, 2, 0)), 0, 1e-5);
+    EXPECT_NEAR(glm::distance(shape->transform().localPosition(), Vec3(0, 2, 1)), 0, 1e-5);
+
+    shape->transform().SetParent(nullptr, false);
+    EXPECT_NEAR(glm::distance(shape->transform().position(), Vec3(0, 2, 1)), 0, 1e-5);
+    EXPECT_EQ(stack->transform().childCount(), 0);
+}
+
+TEST(WorldTest, KeptObjectsSurviveSceneLoads) {
+    World w;
+    w.scenes().RegisterBuilder("title", [](World& world, Scene&) {
+        world.CreateObject("TitleThing");
+        return true;
+    });
+    w.scenes().RegisterBuilder("level", [](World& world, Scene&) {
+        world.CreateObject("LevelThing");
+        return true;
+    });
+    ASSERT_TRUE(w.scenes().LoadSceneNow("title"));
+    GameObject* music = w.CreateObject("BGMusic");
+    w.DontDestroyOnLoad(music);
+    ASSERT_TRUE(w.scenes().LoadScene("level"));
+    EXPECT_NE(w.Find("TitleThing"), nullptr) << "a load takes effect at the end of the frame";
+    w.Frame(0.016f);
+    EXPECT_EQ(w.Find("TitleThing"), nullptr);
+    EXPECT_NE(w.Find("LevelThing"), nullptr);
+    EXPECT_EQ(w.Find("BGMusic"), music);
+}
+
+TEST(WorldTest, AdditiveLoadsKeepWhatIsThereAndUnknownScenesAreRefused) {
+    World w;
+    w.scenes().RegisterBuilder("level", [](World& world, Scene&) {
+        world.CreateObject("LevelManager");
+        return true;
+    });
+    w.scenes().RegisterBuilder("Help 1", [](World& world, Scene&) {
+        world.CreateObject("Help");
+        return true;
+    });
+    ASSERT_TRUE(w.scenes().LoadSceneNow("level"));
+    ASSERT_TRUE(w.scenes().LoadSceneNow("Help 1", LoadSceneMode::Additive));
+    EXPECT_NE(w.Find("LevelManager"), nullptr);
+    EXPECT_NE(w.Find("Help"), nullptr);
+    EXPECT_EQ(w.scenes().activeScene()->name(), "level");
+    test::LogCapture logs;
+    EXPECT_FALSE(w.scenes().LoadScene("Level 9-9"));
+    EXPECT_TRUE(logs.Contains("Level 9-9"));
+    EXPECT_NE(w.Find("LevelManager"), nullptr);
+}
+
+}  // namespace
+}  // namespace nf
