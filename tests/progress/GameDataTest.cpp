@@ -1,0 +1,177 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "TestSupport.h"
+#include "common/store/KeyValueStore.h"
+#include "progress/GameData.h"
+
+namespace nf {
+namespace {
+
+// Each test starts as a fresh process would, with its own store file.
+struct GameDataTest : ::testing::Test {
+    std::string file;
+    test::LogCapture quiet;
+    void SetUp() override {
+        file = (std::filesystem::temp_directory_path() /
+                ("netfold-progress-" + std::to_string(::getpid()) + "-" +
+                 ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".store"))
+                   .string();
+        std::filesystem::remove(file);
+        KeyValueStore::OpenDefault(file);
+        GameData::ResetForNewProcess();
+    }
+    void TearDown() override {
+        KeyValueStore::OpenDefault("");
+        std::filesystem::remove(file);
+        GameData::ResetForNewProcess();
+    }
+    // Start-up after the game was closed: the store is read again from its file.
+    void Restart() {
+        KeyValueStore::OpenDefault(file);
+        GameData::ResetForNewProcess();
+        GameData::SetupLevels();
+    }
+    static SubLevelData& Sub(int l, int sl) { return GameData::levels[std::size_t(l)].sublevels[std::size_t(sl)]; }
+    static bool Unlocked(int l) { return GameData::levels[std::size_t(l)].unlocked; }
+};
+
+TEST_F(GameDataTest, GoalTimesFollowTheirRules) {
+    // Spot checks from the table, and its invariants everywhere.
+    EXPECT_EQ(GameData::GoalTimes(0, 0), (std::array<int, 3>{9, 8, 6}));
+    EXPECT_EQ(GameData::GoalTimes(2, 3), (std::array<int, 3>{61, 60, 48}));
+    EXPECT_EQ(GameData::GoalTimes(7, 1), (std::array<int, 3>{143, 142, 114}));
+    EXPECT_EQ(GameData::GoalTimes(7, 4), (std::array<int, 3>{112, 111, 89}));
+    for (int l = 0; l < 8; ++l)
+        for (int sl = 0; sl < 5; ++sl) {
+            auto g = GameData::GoalTimes(l, sl);
+            EXPECT_EQ(g[1], g[0] - 1) << l << "-" << sl;
+            EXPECT_GT(g[1], g[2]) << l << "-" << sl;
+        }
+    EXPECT_EQ(GameData::TimeKey(0, 0), "Level 0-0Time");
+    EXPECT_EQ(GameData::TimeKey(7, 4), "Level 7-4Time");
+}
+
+TEST_F(GameDataTest, AnEmptyStoreUnlocksOnlyTheFirstLevel) {
+    GameData::SetupLevels();
+    ASSERT_EQ(GameData::levels.size(), 8u);
+    for (int l = 0; l < 8; ++l) {
+        EXPECT_EQ(Unlocked(l), l == 0);
+        for (int sl = 0; sl < 5; ++sl) {
+            EXPECT_FALSE(Sub(l, sl).completed);
+            EXPECT_EQ(Sub(l, sl).bestTime, -1);
+            EXPECT_EQ(Sub(l, sl).numStars, 0);
+        }
+    }
+    EXPECT_FALSE(GameData::gameComplete);
+}
+
+TEST_F(GameDataTest, StarsComeFromTheBestTime) {
+    struct Case {
+        int time, stars, nextGoal;
+    } cases[] = {{7, 2, 6}, {6, 3, -1}, {30, 1, 8}, {8, 2, 6}, {9, 1, 8}, {0, 3, -1}};
+    for (const Case& c : cases) {
+        KeyValueStore::Default().DeleteAll();
+        GameData::SetupLevels();
+        GameData::CompleteSubLevel(0, 0, c.time);
+        EXPECT_EQ(KeyValueStore::Default().GetInt("Level 0-0Time", -1), c.time);
+        EXPECT_EQ(Sub(0, 0).numStars, c.stars) << c.time;
+        EXPECT_EQ(Sub(0, 0).nextGoalTime, c.nextGoal) << c.time;
+    }
+}
+
+TEST_F(GameDataTest, OnlyAFasterRunReplacesTheBestTime) {
+    GameData::SetupLevels();
+    GameData::CompleteSubLevel(0, 0, 7);
+    GameData::CompleteSubLevel(0, 0, 9);
+    GameData::CompleteSubLevel(0, 0, 7);
+    EXPECT_EQ(Sub(0, 0).bestTime, 7);
+    EXPECT_EQ(Sub(0, 0).numStars, 2);
+    GameData::CompleteSubLevel(0, 0, 5);
+    EXPECT_EQ(Sub(0, 0).bestTime, 5);
+    EXPECT_EQ(Sub(0, 0).numStars, 3);
+    Restart();
+    EXPECT_EQ(Sub(0, 0).bestTime, 5) << "progress survives a restart";
+}
+
+TEST_F(GameDataTest, FinishingALevelUnlocksTheNextInAnyOrder) {
+    GameData::SetupLevels();
+    for (int sl : {4, 1, 3, 0}) GameData::CompleteSubLevel(0, sl, 20);
+    EXPECT_FALSE(Unlocked(1));
+    GameData::CompleteSubLevel(0, 2, 20);
+    EXPECT_TRUE(Unlocked(1));
+    for (int l = 1; l < 8; ++l) GameData::AutoCompleteLevel(l);
+    EXPECT_TRUE(Unlocked(7));
+    EXPECT_FALSE(GameData::gameComplete) << "raised by the level manager, not here";
+    Restart();
+    EXPECT_TRUE(GameData::gameComplete);
+    for (int l = 0; l < 8; ++l) EXPECT_TRUE(Unlocked(l));
+    GameData::levelIndex = 3;
+    EXPECT_EQ(GameData::GetNextIncompleteSubLevel(), 0);
+}
+
+TEST_F(GameDataTest, UnlocksAreAChainFromTheFirstLevel) {
+    for (int sl = 0; sl < 5; ++sl) KeyValueStore::Default().SetInt(GameData::TimeKey(1, sl), 30);
+    for (int sl = 0; sl < 4; ++sl) KeyValueStore::Default().SetInt(GameData::TimeKey(0, sl), 30);
+    Restart();
+    EXPECT_TRUE(Unlocked(0));
+    for (int l = 1; l < 8; ++l) EXPECT_FALSE(Unlocked(l)) << l;
+    GameData::levelIndex = 0;
+    EXPECT_EQ(GameData::GetNextIncompleteSubLevel(), 4);
+}
+
+TEST_F(GameDataTest, AutoCompleteGivesOneStarAndKeepsFasterTimes) {
+    GameData::SetupLevels();
+    GameData::CompleteSubLevel(0, 2, 3);
+    GameData::AutoCompleteLevel(0);
+    const int expected[5] = {12, 10, 3, 14, 12};
+    for (int sl = 0; sl < 5; ++sl) {
+        EXPECT_EQ(KeyValueStore::Default().GetInt(GameData::TimeKey(0, sl), -1), expected[sl]);
+        EXPECT_EQ(Sub(0, sl).numStars, sl == 2 ? 3 : 1);
+    }
+    EXPECT_TRUE(Unlocked(1));
+    GameData::AutoCompleteAlmost(1);
+    EXPECT_TRUE(Sub(1, 3).completed);
+    EXPECT_FALSE(Sub(1, 4).completed);
+    EXPECT_FALSE(Unlocked(2));
+}
+
+TEST_F(GameDataTest, ClearingProgressKeepsCheatsAndMute) {
+    GameData::SetupLevels();
+    GameData::AutoCompleteLevel(0);
+    GameData::allowCheats = true;
+    GameData::muteMusic = true;
+    GameData::seenIntro = true;
+    GameData::levelIndex = 1;
+    GameData::ClearLevelData();
+    EXPECT_EQ(KeyValueStore::Default().size(), 0u);
+    EXPECT_FALSE(Sub(0, 0).completed);
+    EXPECT_FALSE(Unlocked(1));
+    EXPECT_FALSE(GameData::gameComplete);
+    EXPECT_FALSE(GameData::seenIntro);
+    EXPECT_EQ(GameData::levelIndex, 0);
+    EXPECT_TRUE(GameData::allowCheats);
+    EXPECT_TRUE(GameData::muteMusic);
+    EXPECT_TRUE(quiet.Contains("ClearLevelData"));
+    Restart();
+    EXPECT_FALSE(Sub(0, 0).completed) << "the reset reached the file";
+}
+
+TEST_F(GameDataTest, TheComponentBuildsTheTableOnceAndSurvivesSceneLoads) {
+    World w;
+    w.scenes().RegisterBuilder("splash", [](World& world, Scene&) {
+        world.CreateObject("Game Data")->AddComponent<GameData>();
+        return true;
+    });
+    ASSERT_TRUE(w.scenes().LoadSceneNow("splash"));
+    EXPECT_TRUE(GameData::created);
+    GameData::CompleteSubLevel(0, 0, 7);
+    ASSERT_TRUE(w.scenes().LoadSceneNow("splash"));
+    w.Frame(0.016f);
+    EXPECT_EQ(w.FindObjectsOfType<GameData>().size(), 1u) << "the later copy removes itself";
+    EXPECT_EQ(Sub(0, 0).bestTime, 7) << "and rebuilds nothing";
+}
+
+}  // namespace
+}  // namespace nf
