@@ -12,6 +12,22 @@ static const ComponentRegistration<Recorder> kRecorder("TestRecorder", [](TypeBu
     t.Message("TakeBool", &Recorder::TakeBool);
 });
 
+const std::vector<std::string>& MessageLog::Names() {
+    static const std::vector<std::string> names = {
+        "FoldFolded",        "FoldUnfolded",      "TryToFoldBase",     "NetDoubleTap",
+        "NoFoldForAwhile",   "NoFoldForLongTime", "ShapeDropped",      "PlayDockSound",
+        "PlaySnapSound",     "SecondShapeSnapped", "WrongAction",      "RotateTop",
+        "RotateLast",        "IncorrectlyStacked", "MoreShapesToFold", "WrongShapeOnStack",
+        "HowToRotate",       "StopScaffolding",   "PlayBuildingCompleteSound"};
+    return names;
+}
+
+static const ComponentRegistration<MessageLog> kMessageLog("TestMessageLog", [](TypeBuilder<MessageLog>& t) {
+    for (const std::string& name : MessageLog::Names())
+        t.Message(name, std::function<void(MessageLog&, const MessageArg&)>(
+                            [name](MessageLog& m, const MessageArg&) { m.received.push_back(name); }));
+});
+
 LogCapture::LogCapture() {
     log::SetEchoToStderr(false);
     log::SetSink(

@@ -28,6 +28,19 @@ public:
     void TakeBool(bool v) { Note(std::string("TakeBool ") + (v ? "true" : "false")); }
 };
 
+// Stands in for the level manager: records every gameplay message by name.
+class MessageLog : public Component {
+public:
+    std::vector<std::string> received;
+    int count(const std::string& what) const {
+        int n = 0;
+        for (auto& r : received) n += r == what;
+        return n;
+    }
+    // The names it answers.
+    static const std::vector<std::string>& Names();
+};
+
 // Collects log lines while it lives; stderr stays quiet.
 class LogCapture {
 public:

@@ -133,6 +133,13 @@ public:
         type_.fields.emplace_back(std::move(name), std::move(setter));
         return *this;
     }
+    // A message answered by any callable (test recorders, adapters).
+    TypeBuilder& Message(std::string_view name, std::function<void(T&, const MessageArg&)> handler) {
+        type_.messages[MessageId(name).value()] = [handler](Component& c, const MessageArg& a) {
+            handler(static_cast<T&>(c), a);
+        };
+        return *this;
+    }
     TypeBuilder& Message(std::string_view name, void (T::*method)()) {
         type_.messages[MessageId(name).value()] = [method](Component& c, const MessageArg&) {
             (static_cast<T&>(c).*method)();
