@@ -91,7 +91,9 @@ TEST_F(FoldTest, FaceNamesCarryTheirAngle) {
     for (const Case& c : cases) {
         int angle = -1;
         EXPECT_EQ(Fold::ParseFaceAngle(c.name, angle), c.ok) << c.name;
-        if (c.ok) EXPECT_EQ(angle, c.angle) << c.name;
+        if (c.ok) {
+            EXPECT_EQ(angle, c.angle) << c.name;
+        }
     }
 }
 
@@ -122,7 +124,9 @@ TEST_P(FoldReleaseTest, SnapsShutWithin15DegreesOfClosed) {
     EXPECT_EQ(flap->isFolded(), GetParam().folds);
     EXPECT_EQ(manager->count("FoldFolded"), GetParam().folds ? 1 : 0);
     EXPECT_EQ(callbacks, GetParam().folds ? 1 : 0);
-    if (!GetParam().folds) EXPECT_NEAR(DegreesFromFolded(), 90 - GetParam().releaseAt, 0.5);
+    if (!GetParam().folds) {
+        EXPECT_NEAR(DegreesFromFolded(), 90 - GetParam().releaseAt, 0.5);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Releases, FoldReleaseTest,

@@ -9,10 +9,8 @@
 #include "common/app/CommandLine.h"
 #include "common/app/InputScript.h"
 #include "common/app/Platform.h"
-#if __has_include("common/audio/AudioDevice.h")
 #include "common/audio/AudioDevice.h"
-#define NETFOLD_HAS_AUDIO 1
-#endif
+#include "common/audio/AudioSource.h"
 #include "common/core/Assets.h"
 #include "common/core/Log.h"
 #include "common/core/World.h"
@@ -69,15 +67,16 @@ int RunApp(int argc, char** argv) {
         std::error_code ec;
         std::filesystem::create_directories(cl.screenshotFolder, ec);
     }
-#ifdef NETFOLD_HAS_AUDIO
-    AudioDevice* audio = platform->audio();
-    if (audio && !cl.captureAudio.empty() && !audio->StartCapture(cl.captureAudio))
-        log::Warning("Cannot capture audio to " + cl.captureAudio);
-#endif
+    // Headless runs are silent; positions still advance with game time.
+    std::unique_ptr<AudioDevice> audio =
+        AudioDevice::Open(cl.platform.audio && cl.platform.mode == PlatformMode::Windowed);
+    if (!cl.captureAudio.empty() && !audio->StartCapture(cl.captureAudio, &error))
+        log::Warning("Cannot capture audio: " + error);
 
     int exitCode = 0;
     {
         World world;
+        world.Service<AudioSystem>().UseDevice(audio.get());
         world.time().fixedStep = cl.fixedStep > 0 ? cl.fixedStep : 0;
         world.setScreenSize(platform->drawableSize());
         for (const std::string& f : ContentFolders()) world.scenes().AddSearchFolder(JoinPath(f, "scenes"));
@@ -107,9 +106,6 @@ int RunApp(int argc, char** argv) {
             last = now;
             world.time().realtime = now;
             world.Frame(dt);
-#ifdef NETFOLD_HAS_AUDIO
-            if (audio) audio->Update(world.time().deltaTime);
-#endif
             platform->Render(world);
             for (const std::string& s : requests.screenshots) shoot(s);
             ++frame;
@@ -125,9 +121,7 @@ int RunApp(int argc, char** argv) {
         if (!cl.screenshotFolder.empty()) shoot("last.png");
         log::Info("Exited after " + std::to_string(frame) + " frames");
     }
-#ifdef NETFOLD_HAS_AUDIO
-    if (audio) audio->StopCapture();
-#endif
+    audio->StopCapture();
     return exitCode;
 }
 

@@ -58,11 +58,14 @@ TEST(InputScriptTest, FeedsEventsAtTheirFrames) {
         b.BuildFrame(in);
         shots.insert(shots.end(), r.screenshots.begin(), r.screenshots.end());
         quit = r.quit;
-        if (f == 2) EXPECT_TRUE(in.GetMouseButtonDown(0));
-        if (f == 3) EXPECT_EQ(in.mousePosition, Vec2(30, 20));
-        if (f == 4) EXPECT_TRUE(in.GetMouseButtonUp(0));
-        if (f == 5) EXPECT_EQ(in.touchCount(), 1);
-        if (f == 6) EXPECT_TRUE(in.GetKeyDown(Key::LeftShift));
+        switch (f) {
+            case 2: EXPECT_TRUE(in.GetMouseButtonDown(0)); break;
+            case 3: EXPECT_EQ(in.mousePosition, Vec2(30, 20)); break;
+            case 4: EXPECT_TRUE(in.GetMouseButtonUp(0)); break;
+            case 5: EXPECT_EQ(in.touchCount(), 1); break;
+            case 6: EXPECT_TRUE(in.GetKeyDown(Key::LeftShift)); break;
+            default: break;
+        }
     }
     EXPECT_TRUE(quit);
     EXPECT_EQ(shots, std::vector<std::string>{"drag.png"});

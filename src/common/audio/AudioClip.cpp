@@ -1,0 +1,88 @@
+#include "common/audio/AudioClip.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+
+#include "common/audio/ClipDecoders.h"
+
+namespace nf {
+
+namespace {
+
+bool Fail(std::string* error, const std::string& source, const std::string& what) {
+    if (error) *error = source + ": " + what;
+    return false;
+}
+
+bool StartsWith(const std::vector<std::uint8_t>& bytes, std::size_t offset, const char* tag) {
+    std::size_t n = std::strlen(tag);
+    return bytes.size() >= offset + n && std::memcmp(bytes.data() + offset, tag, n) == 0;
+}
+
+}  // namespace
+
+std::shared_ptr<AudioClip> AudioClip::LoadFile(const std::string& path, std::string* error) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) {
+        Fail(error, path, std::string("cannot open file (") + std::strerror(errno) + ")");
+        return nullptr;
+    }
+    std::vector<std::uint8_t> bytes;
+    std::uint8_t buffer[64 * 1024];
+    std::size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+        bytes.insert(bytes.end(), buffer, buffer + n);
+    int readErrno = std::ferror(file) ? errno : 0;
+    std::fclose(file);
+    if (readErrno != 0) {
+        Fail(error, path, std::string("cannot read file (") + std::strerror(readErrno) + ")");
+        return nullptr;
+    }
+    return Decode(path, bytes, error);
+}
+
+std::shared_ptr<AudioClip> AudioClip::Decode(const std::string& source,
+                                             const std::vector<std::uint8_t>& bytes, std::string* error) {
+    if (bytes.empty()) {
+        Fail(error, source, "file is empty");
+        return nullptr;
+    }
+    auto clip = std::make_shared<AudioClip>();
+    clip->name = std::filesystem::path(source).stem().string();
+    std::string what;
+    bool ok;
+    if (StartsWith(bytes, 0, "RIFF")) {
+        ok = audio_detail::DecodeWav(bytes.data(), bytes.size(), *clip, what);
+    } else if (StartsWith(bytes, 0, "OggS")) {
+        ok = audio_detail::DecodeOgg(bytes.data(), bytes.size(), *clip, what);
+    } else {
+        ok = false;
+        what = "not an Ogg Vorbis or WAV file";
+    }
+    if (ok && clip->frameCount() == 0) {
+        ok = false;
+        what = "holds no sound (zero samples)";
+    }
+    if (!ok) {
+        Fail(error, source, what);
+        return nullptr;
+    }
+    return clip;
+}
+
+std::shared_ptr<AudioClip> AudioClip::FromSamples(std::string name, int sampleRate, int channels,
+                                                  std::vector<int16_t> samples) {
+    if (sampleRate <= 0 || (channels != 1 && channels != 2)) return nullptr;
+    samples.resize(samples.size() - samples.size() % channels);
+    if (samples.empty()) return nullptr;
+    auto clip = std::make_shared<AudioClip>();
+    clip->name = std::move(name);
+    clip->sampleRate = sampleRate;
+    clip->channels = channels;
+    clip->samples = std::move(samples);
+    return clip;
+}
+
+}  // namespace nf

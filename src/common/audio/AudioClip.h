@@ -1,0 +1,35 @@
+// A decoded sound: 16-bit PCM, mono or stereo, shared by every voice that plays it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace nf {
+
+struct AudioClip {
+    std::string name;              // the asset name: the file name without folder and extension
+    int sampleRate = 0;            // frames per second
+    int channels = 0;              // 1 or 2
+    std::vector<int16_t> samples;  // interleaved; the content must not change once the clip has played
+
+    std::size_t frameCount() const { return channels > 0 ? samples.size() / channels : 0; }
+    // Seconds.
+    float length() const { return sampleRate > 0 ? float(double(frameCount()) / sampleRate) : 0.0f; }
+
+    // Ogg Vorbis or WAV (PCM 8- or 16-bit, or 32-bit float; mono or stereo), told apart by content.
+    // Null on failure, with `error` (if given) naming the file and what is wrong with it.
+    static std::shared_ptr<AudioClip> LoadFile(const std::string& path, std::string* error);
+    // The same from bytes already in memory (Android assets); `source` is the file's path, used for the
+    // clip's name and in errors.
+    static std::shared_ptr<AudioClip> Decode(const std::string& source,
+                                             const std::vector<std::uint8_t>& bytes, std::string* error);
+    // Null when the rate is not positive, the channel count is not 1 or 2, or there is no whole frame.
+    // A trailing partial frame is dropped.
+    static std::shared_ptr<AudioClip> FromSamples(std::string name, int sampleRate, int channels,
+                                                  std::vector<int16_t> samples);
+};
+
+}  // namespace nf

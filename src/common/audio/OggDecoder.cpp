@@ -1,0 +1,104 @@
+// Ogg Vorbis through stb_vorbis, decoded whole at load: voice lines are short, and the music tracks are
+// small enough that decoding once beats streaming on a phone.
+#include <vector>
+
+#include "common/audio/ClipDecoders.h"
+
+// The decoder's implementation lives in this one file; only memory input is used.
+#define STB_VORBIS_NO_STDIO 1
+#define STB_VORBIS_NO_PUSHDATA_API 1
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-function"
+#pragma GCC diagnostic ignored "-Wunused-parameter"
+#pragma GCC diagnostic ignored "-Wunused-value"
+#pragma GCC diagnostic ignored "-Wsign-compare"
+#pragma GCC diagnostic ignored "-Wimplicit-fallthrough"
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#include <stb_vorbis.h>
+#pragma GCC diagnostic pop
+// The decoder leaves short macro names behind.
+#undef L
+#undef C
+#undef R
+
+namespace nf::audio_detail {
+
+namespace {
+
+const char* DescribeError(int code) {
+    switch (code) {
+        case VORBIS_outofmem:
+            return "out of memory while decoding Ogg Vorbis";
+        case VORBIS_feature_not_supported:
+            return "Ogg Vorbis feature not supported (floor type 0)";
+        case VORBIS_too_many_channels:
+            return "Ogg Vorbis with too many channels";
+        case VORBIS_unexpected_eof:
+            return "truncated Ogg Vorbis data";
+        case VORBIS_invalid_setup:
+            return "corrupt Ogg Vorbis (invalid setup header)";
+        case VORBIS_invalid_stream:
+            return "corrupt Ogg Vorbis stream";
+        case VORBIS_missing_capture_pattern:
+            return "corrupt Ogg page (missing capture pattern)";
+        case VORBIS_invalid_stream_structure_version:
+            return "corrupt Ogg page (unknown structure version)";
+        case VORBIS_continued_packet_flag_invalid:
+            return "corrupt Ogg page (invalid continued-packet flag)";
+        case VORBIS_incorrect_stream_serial_number:
+            return "Ogg file with more than one stream";
+        case VORBIS_invalid_first_page:
+            return "Ogg file that is not Vorbis audio (invalid first page)";
+        case VORBIS_bad_packet_type:
+            return "corrupt Ogg Vorbis (bad packet type)";
+        case VORBIS_ogg_skeleton_not_supported:
+            return "Ogg file with a skeleton stream (not supported)";
+        default:
+            return "corrupt or unsupported Ogg Vorbis data";
+    }
+}
+
+}  // namespace
+
+bool DecodeOgg(const std::uint8_t* data, std::size_t size, AudioClip& clip, std::string& what) {
+    if (size > std::size_t(0x7fffffff)) {
+        what = "Ogg file too large";
+        return false;
+    }
+    int errorCode = 0;
+    stb_vorbis* vorbis = stb_vorbis_open_memory(data, int(size), &errorCode, nullptr);
+    if (!vorbis) {
+        what = DescribeError(errorCode);
+        return false;
+    }
+    stb_vorbis_info info = stb_vorbis_get_info(vorbis);
+    if (info.channels != 1 && info.channels != 2) {
+        stb_vorbis_close(vorbis);
+        what = "Ogg Vorbis with " + std::to_string(info.channels) +
+               " channels; only mono and stereo are supported";
+        return false;
+    }
+    if (info.sample_rate == 0 || info.sample_rate > 384000) {
+        stb_vorbis_close(vorbis);
+        what = "Ogg Vorbis with an invalid sample rate of " + std::to_string(info.sample_rate) + " Hz";
+        return false;
+    }
+    clip.sampleRate = int(info.sample_rate);
+    clip.channels = info.channels;
+    // The stated length is a hint only: a cut-off file decodes as far as its data goes.
+    unsigned int expected = stb_vorbis_stream_length_in_samples(vorbis);
+    if (expected > 0 && expected < 48000u * 60 * 30)
+        clip.samples.reserve(std::size_t(expected) * info.channels);
+    std::vector<short> buffer(4096 * std::size_t(info.channels));
+    for (;;) {
+        int frames = stb_vorbis_get_samples_short_interleaved(vorbis, info.channels, buffer.data(),
+                                                              int(buffer.size()));
+        if (frames <= 0) break;
+        clip.samples.insert(clip.samples.end(), buffer.begin(),
+                            buffer.begin() + std::size_t(frames) * info.channels);
+    }
+    stb_vorbis_close(vorbis);
+    return true;
+}
+
+}  // namespace nf::audio_detail

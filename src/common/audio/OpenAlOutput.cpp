@@ -1,0 +1,194 @@
+#include "common/audio/OpenAlOutput.h"
+
+#include <AL/al.h>
+#include <AL/alc.h>
+#include <AL/alext.h>
+
+#include <algorithm>
+
+namespace nf::audio_detail {
+
+namespace {
+
+ALCdevice* Device(void* p) { return static_cast<ALCdevice*>(p); }
+ALCcontext* Context(void* p) { return static_cast<ALCcontext*>(p); }
+
+}  // namespace
+
+std::unique_ptr<OpenAlOutput> OpenAlOutput::Open(int maxSources, std::string* error) {
+    ALCdevice* device = alcOpenDevice(nullptr);
+    if (!device) {
+        if (error) *error = "no audio output device";
+        return nullptr;
+    }
+    ALCcontext* context = alcCreateContext(device, nullptr);
+    if (!context || !alcMakeContextCurrent(context)) {
+        if (context) alcDestroyContext(context);
+        alcCloseDevice(device);
+        if (error) *error = "the audio device refused a context";
+        return nullptr;
+    }
+    std::unique_ptr<OpenAlOutput> out(new OpenAlOutput());
+    out->device_ = device;
+    out->context_ = context;
+    out->maxSources_ = maxSources;
+    out->canTellDisconnect_ = alcIsExtensionPresent(device, "ALC_EXT_disconnect") == ALC_TRUE;
+    const ALCchar* name = alcGetString(device, ALC_DEVICE_SPECIFIER);
+    out->deviceName_ = name ? name : "default";
+    alGetError();
+    return out;
+}
+
+OpenAlOutput::~OpenAlOutput() {
+    if (!sources_.empty()) {
+        for (unsigned source : sources_) alSourceStop(source);
+        alDeleteSources(ALsizei(sources_.size()), sources_.data());
+    }
+    for (const Buffer& b : buffers_) alDeleteBuffers(1, &b.id);
+    alcMakeContextCurrent(nullptr);
+    alcDestroyContext(Context(context_));
+    alcCloseDevice(Device(device_));
+}
+
+unsigned OpenAlOutput::BufferFor(const std::shared_ptr<AudioClip>& clip, std::string* error) {
+    for (Buffer& b : buffers_) {
+        if (b.key == clip.get() && b.clip.lock() == clip) return b.id;
+    }
+    CollectBuffers();  // a dead clip's address may have been reused by this one
+    const std::size_t frames = clip->frameCount();
+    const std::size_t bytes = frames * std::size_t(clip->channels) * sizeof(int16_t);
+    if (bytes > std::size_t(0x7fffffff)) {
+        if (error) *error = "clip \"" + clip->name + "\" is too long to play";
+        return 0;
+    }
+    ALuint id = 0;
+    alGetError();
+    alGenBuffers(1, &id);
+    if (alGetError() != AL_NO_ERROR) {
+        if (error) *error = "no AL buffer for clip \"" + clip->name + "\"";
+        return 0;
+    }
+    alBufferData(id, clip->channels == 2 ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16, clip->samples.data(),
+                 ALsizei(bytes), clip->sampleRate);
+    if (alGetError() != AL_NO_ERROR) {
+        alDeleteBuffers(1, &id);
+        if (error) *error = "could not upload clip \"" + clip->name + "\" to the audio device";
+        return 0;
+    }
+    buffers_.push_back({clip.get(), clip, id});
+    return id;
+}
+
+int OpenAlOutput::Start(const std::shared_ptr<AudioClip>& clip, float gain, bool loop, std::string* error) {
+    int slot = -1;
+    for (std::size_t i = 0; i < busy_.size(); ++i) {
+        if (!busy_[i]) {
+            slot = int(i);
+            break;
+        }
+    }
+    if (slot < 0) {
+        if (int(sources_.size()) >= maxSources_) {
+            if (error) *error = "every audio source is busy";
+            return -1;
+        }
+        ALuint source = 0;
+        alGetError();
+        alGenSources(1, &source);
+        if (alGetError() != AL_NO_ERROR) {
+            if (error) *error = "the audio device has no more sources";
+            return -1;
+        }
+        // Sounds are not placed in space: every source sits on the listener.
+        alSourcei(source, AL_SOURCE_RELATIVE, AL_TRUE);
+        alSource3f(source, AL_POSITION, 0, 0, 0);
+        sources_.push_back(source);
+        busy_.push_back(false);
+        slot = int(sources_.size()) - 1;
+    }
+    ALuint buffer = BufferFor(clip, error);
+    if (buffer == 0) return -1;
+    ALuint source = sources_[slot];
+    alSourcei(source, AL_BUFFER, ALint(buffer));
+    alSourcef(source, AL_GAIN, gain);
+    alSourcei(source, AL_LOOPING, loop ? AL_TRUE : AL_FALSE);
+    alSourcePlay(source);
+    if (alGetError() != AL_NO_ERROR) {
+        alSourceStop(source);
+        alSourcei(source, AL_BUFFER, 0);
+        if (error) *error = "the audio device would not play clip \"" + clip->name + "\"";
+        return -1;
+    }
+    busy_[slot] = true;
+    return slot;
+}
+
+void OpenAlOutput::Release(int slot) {
+    if (slot < 0 || slot >= int(sources_.size())) return;
+    alSourceStop(sources_[slot]);
+    alSourcei(sources_[slot], AL_BUFFER, 0);
+    busy_[slot] = false;
+}
+
+void OpenAlOutput::Pause(int slot) {
+    if (slot >= 0 && slot < int(sources_.size())) alSourcePause(sources_[slot]);
+}
+
+void OpenAlOutput::Resume(int slot) {
+    if (slot < 0 || slot >= int(sources_.size())) return;
+    ALint state = AL_STOPPED;
+    alGetSourcei(sources_[slot], AL_SOURCE_STATE, &state);
+    // Playing a stopped source would restart it from the beginning.
+    if (state == AL_PAUSED) alSourcePlay(sources_[slot]);
+}
+
+void OpenAlOutput::SetGain(int slot, float gain) {
+    if (slot >= 0 && slot < int(sources_.size())) alSourcef(sources_[slot], AL_GAIN, gain);
+}
+
+void OpenAlOutput::SetLoop(int slot, bool loop) {
+    if (slot >= 0 && slot < int(sources_.size()))
+        alSourcei(sources_[slot], AL_LOOPING, loop ? AL_TRUE : AL_FALSE);
+}
+
+bool OpenAlOutput::IsPlaying(int slot) const {
+    if (slot < 0 || slot >= int(sources_.size())) return false;
+    ALint state = AL_STOPPED;
+    alGetSourcei(sources_[slot], AL_SOURCE_STATE, &state);
+    return state == AL_PLAYING;
+}
+
+bool OpenAlOutput::HasFinished(int slot) const {
+    if (slot < 0 || slot >= int(sources_.size())) return true;
+    ALint state = AL_STOPPED;
+    alGetSourcei(sources_[slot], AL_SOURCE_STATE, &state);
+    return state != AL_PLAYING && state != AL_PAUSED;
+}
+
+float OpenAlOutput::Offset(int slot) const {
+    if (slot < 0 || slot >= int(sources_.size())) return 0;
+    ALfloat seconds = 0;
+    alGetSourcef(sources_[slot], AL_SEC_OFFSET, &seconds);
+    return seconds;
+}
+
+void OpenAlOutput::SetListenerGain(float gain) { alListenerf(AL_GAIN, gain); }
+
+bool OpenAlOutput::IsConnected() const {
+    if (!canTellDisconnect_) return true;
+    ALCint connected = ALC_TRUE;
+    alcGetIntegerv(Device(device_), ALC_CONNECTED, 1, &connected);
+    return connected != ALC_FALSE;
+}
+
+void OpenAlOutput::CollectBuffers() {
+    // A clip that is gone has no voice left, so no source still holds its buffer.
+    auto dead = std::remove_if(buffers_.begin(), buffers_.end(), [](const Buffer& b) {
+        if (!b.clip.expired()) return false;
+        alDeleteBuffers(1, &b.id);
+        return true;
+    });
+    buffers_.erase(dead, buffers_.end());
+}
+
+}  // namespace nf::audio_detail

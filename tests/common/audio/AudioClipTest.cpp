@@ -1,0 +1,199 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <string_view>
+
+#include "common/audio/AudioClip.h"
+#include "common/audio/AudioTestHelpers.h"
+
+namespace nf {
+namespace {
+
+using test::AudioFilesTest;
+using test::WavBytes;
+using test::WavLayout;
+
+std::vector<std::uint8_t> FloatBytes(const std::vector<float>& values) {
+    std::vector<std::uint8_t> out;
+    for (float v : values) {
+        std::uint32_t bits;
+        std::memcpy(&bits, &v, 4);
+        test::PutLe(out, bits, 4);
+    }
+    return out;
+}
+
+struct WavCase {
+    const char* label;
+    WavLayout layout;
+    std::vector<std::uint8_t> data;
+    std::vector<int16_t> expected;
+};
+
+using AudioClipWav = AudioFilesTest;
+
+TEST_F(AudioClipWav, DecodesEveryEncodingTheToolsWrite) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    // An odd-sized chunk before the data checks that chunks are skipped with their pad byte.
+    std::vector<std::uint8_t> listChunk = {'L', 'I', 'S', 'T', 3, 0, 0, 0, 'a', 'b', 'c', 0};
+    const WavCase cases[] = {
+        {"pcm16_mono", {}, test::Pcm16Bytes({0, 32767, -32768, 1000}), {0, 32767, -32768, 1000}},
+        {"pcm16_stereo",
+         {.channels = 2, .rate = 22050},
+         test::Pcm16Bytes({1, -1, 300, -300}),
+         {1, -1, 300, -300}},
+        {"pcm8", {.bits = 8}, {128, 255, 0, 192}, {0, 32512, -32768, 16384}},
+        {"float32",
+         {.tag = 3, .bits = 32},
+         FloatBytes({0.0f, 1.0f, -1.0f, 0.5f, 2.0f, nan}),
+         {0, 32767, -32767, 16384, 32767, 0}},
+        {"extensible_pcm16_with_list_chunk",
+         {.channels = 2, .extensible = true, .extraChunk = listChunk},
+         test::Pcm16Bytes({5, 6, 7, 8}),
+         {5, 6, 7, 8}},
+        {"partial_last_frame_dropped", {.channels = 2}, test::Pcm16Bytes({1, 2, 3}), {1, 2}},
+    };
+    for (const WavCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::string path = Path(std::string(c.label) + ".wav");
+        test::WriteBytes(path, WavBytes(c.layout, c.data));
+        std::string error;
+        auto clip = AudioClip::LoadFile(path, &error);
+        ASSERT_TRUE(clip) << error;
+        EXPECT_EQ(clip->name, c.label);
+        EXPECT_EQ(clip->channels, c.layout.channels);
+        EXPECT_EQ(clip->sampleRate, int(c.layout.rate));
+        EXPECT_EQ(clip->samples, c.expected);
+        EXPECT_FLOAT_EQ(clip->length(), float(c.expected.size() / c.layout.channels) / float(c.layout.rate));
+    }
+}
+
+struct BadFile {
+    const char* label;
+    bool create;  // false: the file does not exist
+    std::vector<std::uint8_t> bytes;
+    const char* problem;  // part of the error
+};
+
+TEST_F(AudioClipWav, BadFilesGiveAnErrorNamingTheFile) {
+    auto good = WavBytes({}, test::Pcm16Bytes({1, 2, 3, 4}));
+    std::vector<std::uint8_t> cutHeader(good.begin(), good.begin() + 20);
+    std::vector<std::uint8_t> garbageOgg = {'O', 'g', 'g', 'S'};
+    for (int i = 0; i < 200; ++i) garbageOgg.push_back(std::uint8_t(i * 37));
+    const BadFile cases[] = {
+        {"missing", false, {}, "cannot open file"},
+        {"empty", true, {}, "empty"},
+        {"garbage",
+         true,
+         {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd'},
+         "not an Ogg Vorbis or WAV"},
+        {"riff_only", true, {'R', 'I', 'F', 'F'}, "truncated WAV header"},
+        {"truncated_header", true, cutHeader, "truncated WAV header"},
+        {"not_wave", true, {'R', 'I', 'F', 'F', 4, 0, 0, 0, 'A', 'V', 'I', ' '}, "not WAVE"},
+        {"truncated_data", true, WavBytes({.declaredData = 1000}, test::Pcm16Bytes({1, 2})),
+         "truncated WAV data"},
+        {"no_samples", true, WavBytes({}, {}), "no sound"},
+        {"pcm24", true, WavBytes({.bits = 24}, {1, 2, 3}), "unsupported WAV encoding"},
+        {"six_channels", true, WavBytes({.channels = 6}, test::Pcm16Bytes({1, 2, 3, 4, 5, 6})), "6 channels"},
+        {"zero_rate", true, WavBytes({.rate = 0}, test::Pcm16Bytes({1})), "sample rate"},
+        {"bad_ogg", true, garbageOgg, "Ogg"},
+    };
+    for (const BadFile& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::string path = Path(std::string(c.label) + ".wav");
+        if (c.create) test::WriteBytes(path, c.bytes);
+        std::string error;
+        EXPECT_EQ(AudioClip::LoadFile(path, &error), nullptr);
+        EXPECT_NE(error.find(path), std::string::npos) << error;
+        EXPECT_NE(error.find(c.problem), std::string::npos) << error;
+    }
+    // A folder is not a sound either.
+    std::string error;
+    EXPECT_EQ(AudioClip::LoadFile(dir_.string(), &error), nullptr);
+    EXPECT_NE(error.find(dir_.string()), std::string::npos) << error;
+    // The error text is optional.
+    EXPECT_EQ(AudioClip::LoadFile(Path("missing.ogg"), nullptr), nullptr);
+}
+
+TEST(AudioClipSamples, FromSamplesRefusesWhatCannotPlay) {
+    EXPECT_EQ(AudioClip::FromSamples("x", 0, 1, {1, 2}), nullptr);
+    EXPECT_EQ(AudioClip::FromSamples("x", 8000, 3, {1, 2, 3}), nullptr);
+    EXPECT_EQ(AudioClip::FromSamples("x", 8000, 2, {1}), nullptr);
+    auto clip = AudioClip::FromSamples("x", 8000, 2, {1, 2, 3});
+    ASSERT_TRUE(clip);
+    EXPECT_EQ(clip->frameCount(), 1u);
+    EXPECT_FLOAT_EQ(clip->length(), 1.0f / 8000);
+}
+
+// Ogg Vorbis files made by an encoder on this machine (the content tools use the same ones).
+class AudioClipOgg : public AudioFilesTest {
+  protected:
+    // Writes a 440 Hz tone; false when no encoder is installed.
+    bool MakeTone(const std::string& path, int rate, int channels, double seconds) {
+        std::string r = std::to_string(rate), c = std::to_string(channels), s = std::to_string(seconds);
+        std::string sox =
+            "sox -q -n -r " + r + " -c " + c + " '" + path + "' synth " + s + " sine 440 vol 0.5";
+        // ffmpeg's sine is at 1/8 scale, and its own upmix would lower each side.
+        std::string filter = channels == 2 ? "volume=4,pan=stereo|c0=c0|c1=c0" : "volume=4";
+        std::string ffmpeg = "ffmpeg -loglevel error -y -f lavfi -i 'sine=frequency=440:sample_rate=" + r +
+                             ":duration=" + s + "' -af '" + filter + "' -c:a libvorbis '" + path + "'";
+        if (std::system(("command -v sox >/dev/null 2>&1 && " + sox + " 2>/dev/null").c_str()) == 0)
+            return true;
+        return std::system(("command -v ffmpeg >/dev/null 2>&1 && " + ffmpeg + " 2>/dev/null").c_str()) == 0;
+    }
+};
+
+TEST_F(AudioClipOgg, DecodesMonoAndStereo) {
+    const struct {
+        int rate, channels;
+        double seconds;
+    } cases[] = {{22050, 1, 0.5}, {44100, 2, 1.25}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.channels << " channels at " << c.rate);
+        std::string path = Path("tone" + std::to_string(c.channels) + ".ogg");
+        if (!MakeTone(path, c.rate, c.channels, c.seconds))
+            GTEST_SKIP() << "neither sox nor ffmpeg can write Ogg";
+        std::string error;
+        auto clip = AudioClip::LoadFile(path, &error);
+        ASSERT_TRUE(clip) << error;
+        EXPECT_EQ(clip->name, "tone" + std::to_string(c.channels));
+        EXPECT_EQ(clip->sampleRate, c.rate);
+        EXPECT_EQ(clip->channels, c.channels);
+        EXPECT_NEAR(clip->length(), c.seconds, 0.01);
+        // A sine at half scale has an RMS of 0.35; the codec keeps it close.
+        EXPECT_NEAR(test::Rms(*clip), 0.354, 0.03);
+    }
+}
+
+TEST_F(AudioClipOgg, CutOffFileKeepsWhatIsThereOrIsRefused) {
+    std::string path = Path("music.ogg");
+    if (!MakeTone(path, 22050, 1, 10.0)) GTEST_SKIP() << "neither sox nor ffmpeg can write Ogg";
+    auto whole = test::ReadBytes(path);
+    // The third page is the first with sound; the two before it hold the headers.
+    std::size_t firstSound = 0;
+    for (int page = 0; page < 3; ++page) {
+        std::string_view text(reinterpret_cast<const char*>(whole.data()), whole.size());
+        firstSound = text.find("OggS", page == 0 ? 0 : firstSound + 1);
+        ASSERT_NE(firstSound, std::string::npos);
+    }
+    for (std::size_t keep : {std::size_t(40), std::size_t(100), firstSound}) {
+        SCOPED_TRACE(keep);
+        std::vector<std::uint8_t> head(whole.begin(), whole.begin() + std::ptrdiff_t(keep));
+        std::string error;
+        EXPECT_EQ(AudioClip::Decode("voice/Rivet_OneStar.ogg", head, &error), nullptr);
+        EXPECT_NE(error.find("voice/Rivet_OneStar.ogg"), std::string::npos) << error;
+    }
+    std::vector<std::uint8_t> most(whole.begin(), whole.begin() + std::ptrdiff_t(whole.size() * 3 / 4));
+    std::string error;
+    auto clip = AudioClip::Decode("music/title.ogg", most, &error);
+    ASSERT_TRUE(clip) << error;
+    EXPECT_EQ(clip->name, "title");
+    EXPECT_GT(clip->length(), 6.0f);
+    EXPECT_LT(clip->length(), 9.0f);
+}
+
+}  // namespace
+}  // namespace nf
