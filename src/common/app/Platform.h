@@ -3,8 +3,10 @@
 // audio) both implement it; game code never sees which one runs.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "common/core/Types.h"
 
@@ -38,6 +40,12 @@ public:
     virtual void Render(World& world) = 0;
     // Writes the last rendered frame as a PNG; false (and a log line) when there is no picture.
     virtual bool SaveScreenshot(const std::string& path) = 0;
+    // The last rendered frame as RGBA8, bottom row first (pixel x, y at (y * width + x) * 4, the origin
+    // bottom left like pointer positions); false when there is no picture.
+    virtual bool ReadPixels(std::vector<std::uint8_t>& rgba, int& width, int& height) {
+        (void)rgba, (void)width, (void)height;
+        return false;
+    }
     // Wall-clock seconds since start-up.
     virtual double Now() const = 0;
     virtual void Sleep(double seconds) = 0;

@@ -1,6 +1,7 @@
 #include "common/render/Mesh.h"
 
 #include <cmath>
+#include <utility>
 
 #include "common/core/Assets.h"
 
@@ -72,6 +73,11 @@ std::shared_ptr<Mesh> Mesh::Quad() {
     auto m = std::make_shared<Mesh>();
     m->name = "Quad";
     AddQuad(*m, {-0.5f, -0.5f, 0}, {0.5f, -0.5f, 0}, {0.5f, 0.5f, 0}, {-0.5f, 0.5f, 0}, {0, 0, -1});
+    // Front faces wind clockwise seen from the front, like the cube's (and RecalculateNormals); the corners
+    // above run the other way round from -z, so the triangles are turned to keep the uvs as they are.
+    auto& tri = m->submeshes[0];
+    std::swap(tri[1], tri[2]);
+    std::swap(tri[4], tri[5]);
     m->RecalculateBounds();
     return m;
 }

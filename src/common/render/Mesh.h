@@ -2,6 +2,7 @@
 // runs headless with the same objects.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -10,6 +11,23 @@
 #include "common/core/Types.h"
 
 namespace nf {
+
+// A number no other mesh or texture of this run shares; a copy gets a new one. The GPU backend keys what it
+// uploaded on it, so a new mesh that happens to reuse a freed one's address is never drawn with old data.
+class ResourceId {
+public:
+    ResourceId() : value_(Next()) {}
+    ResourceId(const ResourceId&) : value_(Next()) {}
+    ResourceId& operator=(const ResourceId&) { return *this; }
+    std::uint64_t value() const { return value_; }
+
+private:
+    static std::uint64_t Next() {
+        static std::atomic<std::uint64_t> next{0};
+        return ++next;
+    }
+    std::uint64_t value_;
+};
 
 // Triangles with one index list per submesh; material i of a renderer draws submesh i.
 struct Mesh {
@@ -22,6 +40,7 @@ struct Mesh {
     Vec3 boundsMin{0, 0, 0}, boundsMax{0, 0, 0};
     // Bumped whenever the data changes, so the backend knows to upload it again.
     std::uint64_t version = 1;
+    ResourceId resourceId;
 
     int submeshCount() const { return int(submeshes.size()); }
     void RecalculateBounds();
@@ -44,10 +63,13 @@ struct Texture {
     bool renderTarget = false;
     bool linearFilter = true;
     std::uint64_t version = 1;
+    ResourceId resourceId;
 
     static std::shared_ptr<Texture> LoadFile(const std::string& path, std::string* error);
     static std::shared_ptr<Texture> MakeRenderTarget(std::string name, int width, int height);
-    // The RGBA8 pixels last drawn into a render target, read back by the backend on request.
+    // The RGBA8 pixels last drawn into a render target (bottom row first, like `rgba`), read back by the
+    // backend after each frame its camera draws, while `wantReadback` is set.
+    bool wantReadback = false;
     std::vector<std::uint8_t> readback;
 };
 
@@ -64,6 +86,9 @@ struct Material {
     // Lit look: how much of the soft rim light and of the dark edge outline to add.
     float rim = 0.35f;
     float edge = 0.5f;
+    // Mixes the colour towards white, so the inside of a card reads a little lighter than its outside
+    // whatever colour both are tinted.
+    float lighten = 0.0f;
 
     std::shared_ptr<Material> Clone() const { return std::make_shared<Material>(*this); }
 };

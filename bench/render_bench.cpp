@@ -1,0 +1,130 @@
+// Frame cost of the off-screen renderer at 1280x720: an empty frame (one camera clearing the screen) next to
+// a puzzle-sized scene (50 lit cubes, a floor and a few see-through quads), measured in the same run.
+//
+// Off-screen, a frame is finished only once its pixels are read, so every frame here ends with a read-back
+// of the whole picture; "ReadBackOnly" gives that part alone (of a frame already resolved). Times are wall
+// clock: Mesa's llvmpipe draws on its own threads, so the CPU time of this thread says little.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <memory>
+
+#include "common/app/Platform.h"
+#include "common/core/World.h"
+#include "common/geometry/Geometry.h"
+#include "common/render/Camera.h"
+#include "common/render/Mesh.h"
+#include "common/render/MeshRenderer.h"
+
+namespace nf {
+namespace {
+
+std::unique_ptr<Platform> gPlatform;
+std::vector<std::uint8_t> gPixels;
+
+std::shared_ptr<Material> MakeMaterial(ShaderKind shader, Color color, bool transparent = false) {
+    auto m = std::make_shared<Material>();
+    m->shader = shader;
+    m->color = color;
+    m->transparent = transparent;
+    return m;
+}
+
+Camera* AddCamera(World& w) {
+    auto* cam = w.CreateObject("Main Camera")->AddComponent<Camera>();
+    cam->transform().setPosition({0, 6, -14});
+    cam->transform().setRotation(EulerToQuat({22, 0, 0}));
+    return cam;
+}
+
+void BuildScene(World& w) {
+    AddCamera(w);
+    const Color palette[] = {{0.95f, 0.35f, 0.3f},
+                             {0.3f, 0.7f, 0.95f},
+                             {0.98f, 0.8f, 0.25f},
+                             {0.45f, 0.85f, 0.4f},
+                             {0.75f, 0.45f, 0.9f}};
+    auto cube = Mesh::Cube();
+    for (int i = 0; i < 50; ++i) {
+        auto* r = w.CreateObject("Cube")->AddComponent<MeshRenderer>();
+        r->sharedMesh = cube;
+        r->materials.push_back(MakeMaterial(ShaderKind::Lit, palette[i % 5]));
+        r->transform().setPosition({float(i % 10) * 1.6f - 7.2f, 0.5f, float(i / 10) * 1.6f - 2});
+        r->transform().setRotation(EulerToQuat({0, float(i * 17), 0}));
+    }
+    auto* floor = w.CreateObject("Floor")->AddComponent<MeshRenderer>();
+    floor->sharedMesh = Mesh::Plane();
+    floor->transform().setLocalScale({2, 1, 2});
+    floor->materials.push_back(MakeMaterial(ShaderKind::Lit, {0.85f, 0.85f, 0.8f}));
+    auto quad = Mesh::Quad();
+    for (int i = 0; i < 4; ++i) {
+        auto* r = w.CreateObject("Glass")->AddComponent<MeshRenderer>();
+        r->sharedMesh = quad;
+        r->materials.push_back(MakeMaterial(ShaderKind::Sprite, {1, 1, 1, 0.4f}, true));
+        r->transform().setPosition({float(i) * 3 - 4.5f, 2, -4});
+        r->transform().setLocalScale({2.5f, 2.5f, 1});
+    }
+}
+
+void Frame(benchmark::State& state, World& w) {
+    int width = 0, height = 0;
+    for (auto _ : state) {
+        gPlatform->Render(w);
+        gPlatform->ReadPixels(gPixels, width, height);
+        benchmark::DoNotOptimize(gPixels.data());
+    }
+}
+
+void EmptyFrame(benchmark::State& state) {
+    World w;
+    AddCamera(w);
+    Frame(state, w);
+}
+
+void SceneFrame(benchmark::State& state) {
+    World w;
+    BuildScene(w);
+    gPlatform->Render(w);  // uploads happen once, not per frame
+    Frame(state, w);
+}
+
+void ReadBackOnly(benchmark::State& state) {
+    World w;
+    AddCamera(w);
+    gPlatform->Render(w);
+    int width = 0, height = 0;
+    for (auto _ : state) {
+        gPlatform->ReadPixels(gPixels, width, height);
+        benchmark::DoNotOptimize(gPixels.data());
+    }
+}
+
+}  // namespace
+}  // namespace nf
+
+int main(int argc, char** argv) {
+    nf::PlatformOptions o;
+    o.mode = nf::PlatformMode::Offscreen;
+    o.width = 1280;
+    o.height = 720;
+    o.audio = false;
+    nf::gPlatform = nf::CreateSdlPlatform(o);
+    if (!nf::gPlatform) {
+        std::fprintf(stderr, "render_bench: no off-screen GL ES 3.0 renderer on this machine\n");
+        return 1;
+    }
+    benchmark::RegisterBenchmark("EmptyFrame/1280x720", nf::EmptyFrame)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+    benchmark::RegisterBenchmark("SceneFrame/1280x720/50cubes", nf::SceneFrame)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+    benchmark::RegisterBenchmark("ReadBackOnly/1280x720", nf::ReadBackOnly)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    nf::gPlatform.reset();
+    return 0;
+}

@@ -1,0 +1,815 @@
+#include "common/render/gl/GlRenderer.h"
+
+#include <GLES3/gl3.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <glm/gtc/matrix_inverse.hpp>
+#include <glm/gtc/type_ptr.hpp>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "common/core/GameObject.h"
+#include "common/core/Log.h"
+#include "common/core/World.h"
+#include "common/render/Camera.h"
+#include "common/render/Mesh.h"
+#include "common/render/MeshRenderer.h"
+#include "common/render/gl/GlShaders.h"
+
+namespace nf::gl {
+namespace {
+
+// Uploaded data nobody drew for this many frames is released (about ten seconds at 60 frames a second).
+constexpr std::uint64_t kEvictAfterFrames = 600;
+// Neighbouring triangles closer than this to coplanar share a smooth surface; sharper folds get a line.
+const float kCreaseCos = std::cos(30.0f * kDegToRad);
+// Light on a face: ambient plus key times its diffuse term. A face turned to the viewer keeps its bright
+// colour (about 95%), the top of a box about 80%, its left side 65% and a face turned away 45%, so a cube
+// seen from any side shows faces of clearly different brightness.
+constexpr float kAmbient = 0.45f;
+constexpr float kKey = 0.65f;
+// Towards the key light, in view space: up, to the left and in front of the viewer (who looks along +z).
+const Vec3 kLightDirection = glm::normalize(Vec3(-0.3f, 0.55f, -0.78f));
+
+struct Vertex {
+    float position[3];
+    float normal[3];
+    float uv[2];
+    std::uint8_t color[4];
+    std::uint8_t edge[4];
+};
+static_assert(sizeof(Vertex) == 40);
+
+std::uint8_t ToByte(float v) { return std::uint8_t(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
+
+// Which sides of each triangle get an outline: bit k stands for the side opposite corner k. A side is an
+// outline unless another triangle shares it (by position, across submeshes) lying nearly in the same plane
+// and facing the same way; the two halves of a quad join without a line, a cube's corners and a card
+// face's border keep theirs.
+std::vector<std::uint8_t> FindOutlines(const std::vector<Vec3>& corners) {
+    const std::size_t triangles = corners.size() / 3;
+    std::vector<std::uint8_t> outline(triangles, 0);
+    if (triangles == 0) return outline;
+
+    Vec3 lo = corners[0], hi = corners[0];
+    for (const Vec3& p : corners) lo = glm::min(lo, p), hi = glm::max(hi, p);
+    Vec3 extent = hi - lo;
+    float cell = std::max({extent.x, extent.y, extent.z}) * 1e-4f;
+    if (!(cell > 0) || !std::isfinite(cell)) cell = 1e-6f;
+
+    // Corners at (nearly) the same place get the same number.
+    struct CellHash {
+        std::size_t operator()(const std::array<std::int64_t, 3>& k) const {
+            std::uint64_t h = 1469598103934665603ull;
+            for (std::int64_t v : k) h = (h ^ std::uint64_t(v)) * 1099511628211ull;
+            return std::size_t(h);
+        }
+    };
+    std::unordered_map<std::array<std::int64_t, 3>, std::uint32_t, CellHash> welded;
+    welded.reserve(corners.size());
+    std::vector<std::uint32_t> ids(corners.size());
+    for (std::size_t i = 0; i < corners.size(); ++i) {
+        Vec3 q = glm::round((corners[i] - lo) / cell);
+        std::array<std::int64_t, 3> key{std::int64_t(q.x), std::int64_t(q.y), std::int64_t(q.z)};
+        ids[i] = welded.emplace(key, std::uint32_t(welded.size())).first->second;
+    }
+
+    std::vector<Vec3> faceNormal(triangles);
+    for (std::size_t t = 0; t < triangles; ++t) {
+        Vec3 n = glm::cross(corners[3 * t + 1] - corners[3 * t], corners[3 * t + 2] - corners[3 * t]);
+        float len = glm::length(n);
+        faceNormal[t] = len > 1e-12f && std::isfinite(len) ? n / len : Vec3(0);
+    }
+
+    struct Side {
+        std::uint64_t key;
+        std::uint32_t triangle;
+        std::uint8_t corner;
+    };
+    std::vector<Side> sides;
+    sides.reserve(triangles * 3);
+    for (std::size_t t = 0; t < triangles; ++t) {
+        if (faceNormal[t] == Vec3(0)) continue;  // slivers (a sphere's poles) draw no lines
+        for (std::uint8_t k = 0; k < 3; ++k) {
+            std::uint32_t a = ids[3 * t + (k + 1) % 3], b = ids[3 * t + (k + 2) % 3];
+            if (a == b) continue;
+            sides.push_back({std::uint64_t(std::min(a, b)) << 32 | std::max(a, b), std::uint32_t(t), k});
+        }
+    }
+    std::sort(sides.begin(), sides.end(), [](const Side& x, const Side& y) { return x.key < y.key; });
+    for (std::size_t i = 0; i < sides.size();) {
+        std::size_t end = i;
+        while (end < sides.size() && sides[end].key == sides[i].key) ++end;
+        for (std::size_t m = i; m < end; ++m) {
+            bool smooth = false;
+            for (std::size_t o = i; o < end && !smooth; ++o)
+                smooth = o != m && sides[o].triangle != sides[m].triangle &&
+                         glm::dot(faceNormal[sides[m].triangle], faceNormal[sides[o].triangle]) > kCreaseCos;
+            if (!smooth) outline[sides[m].triangle] |= std::uint8_t(1u << sides[m].corner);
+        }
+        i = end;
+    }
+    return outline;
+}
+
+struct GpuMesh {
+    GLuint vao = 0, vbo = 0;
+    std::uint64_t version = 0;
+    struct Range {
+        GLint first = 0;
+        GLsizei count = 0;
+    };
+    std::vector<Range> submeshes;
+    Vec3 centre{0, 0, 0};
+    std::uint64_t lastUsed = 0;
+};
+
+struct GpuTexture {
+    GLuint texture = 0;
+    std::uint64_t version = 0;
+    int width = 0, height = 0;
+    bool linearFilter = true;
+    // Render targets only.
+    GLuint fbo = 0, depth = 0;
+    std::uint64_t lastUsed = 0;
+};
+
+// Uniform locations of one program.
+struct Program {
+    GLuint id = 0;
+    GLint modelView = -1, projection = -1, normalMatrix = -1, color = -1, texture = -1;
+    GLint lightDirection = -1, ambient = -1, key = -1, rim = -1, edge = -1, edgeWidth = -1, orthographic = -1;
+    GLint lighten = -1;
+};
+
+GLuint CompileShader(GLenum kind, const char* source, std::string& error) {
+    GLuint s = glCreateShader(kind);
+    glShaderSource(s, 1, &source, nullptr);
+    glCompileShader(s);
+    GLint ok = 0;
+    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        char info[2048] = {};
+        glGetShaderInfoLog(s, sizeof info, nullptr, info);
+        error = std::string(kind == GL_VERTEX_SHADER ? "vertex" : "fragment") + " shader: " + info;
+        glDeleteShader(s);
+        return 0;
+    }
+    return s;
+}
+
+bool LinkProgram(const char* name, const char* fragment, Program& out, std::string& error) {
+    GLuint vs = CompileShader(GL_VERTEX_SHADER, kVertexShader, error);
+    GLuint fs = vs ? CompileShader(GL_FRAGMENT_SHADER, fragment, error) : 0;
+    if (!fs) {
+        if (vs) glDeleteShader(vs);
+        error = std::string(name) + " " + error;
+        return false;
+    }
+    GLuint p = glCreateProgram();
+    glAttachShader(p, vs);
+    glAttachShader(p, fs);
+    glLinkProgram(p);
+    glDeleteShader(vs);
+    glDeleteShader(fs);
+    GLint ok = 0;
+    glGetProgramiv(p, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        char info[2048] = {};
+        glGetProgramInfoLog(p, sizeof info, nullptr, info);
+        error = std::string(name) + " program: " + info;
+        glDeleteProgram(p);
+        return false;
+    }
+    out.id = p;
+    out.modelView = glGetUniformLocation(p, "uModelView");
+    out.projection = glGetUniformLocation(p, "uProjection");
+    out.normalMatrix = glGetUniformLocation(p, "uNormalMatrix");
+    out.color = glGetUniformLocation(p, "uColor");
+    out.texture = glGetUniformLocation(p, "uTexture");
+    out.lightDirection = glGetUniformLocation(p, "uLightDirection");
+    out.ambient = glGetUniformLocation(p, "uAmbient");
+    out.key = glGetUniformLocation(p, "uKey");
+    out.rim = glGetUniformLocation(p, "uRim");
+    out.edge = glGetUniformLocation(p, "uEdge");
+    out.lighten = glGetUniformLocation(p, "uLighten");
+    out.edgeWidth = glGetUniformLocation(p, "uEdgeWidth");
+    out.orthographic = glGetUniformLocation(p, "uOrthographic");
+    glUseProgram(p);
+    glUniform1i(out.texture, 0);
+    return true;
+}
+
+// What one submesh of one renderer needs to be drawn.
+struct DrawItem {
+    const GpuMesh* mesh;
+    int submesh;
+    const Material* material;
+    const Mat4* model;
+    float depth;  // along the camera's view axis
+    int sortingOrder;
+    std::uint32_t sequence;  // scene order, to keep ties stable
+    bool mirrored;
+};
+
+struct VisibleRenderer {
+    const Renderer* renderer;
+    const GpuMesh* mesh;
+    Mat4 model;
+    LayerMask layerBit;
+    bool mirrored;
+};
+
+bool IsTransparent(const Material& m) {
+    return m.transparent || m.color.a < 1.0f || m.shader == ShaderKind::Sprite;
+}
+
+}  // namespace
+
+struct GlRenderer::Impl {
+    std::array<Program, 3> programs;  // by ShaderKind
+    GLuint whiteTexture = 0;
+    int requestedSamples = 0;
+    int maxSamples = 0;
+
+    // The frame: drawn into `drawFbo`; with multisampling that is a separate buffer resolved into
+    // `frameFbo` on demand.
+    int width = 0, height = 0, samples = 0;
+    GLuint drawFbo = 0, drawColor = 0, drawDepth = 0;
+    GLuint frameFbo = 0, frameColor = 0;
+    bool hasFrame = false, resolved = false;
+
+    std::unordered_map<std::uint64_t, GpuMesh> meshes;
+    std::unordered_map<std::uint64_t, GpuTexture> textures;
+    std::unordered_set<std::uint64_t> reportedBadMeshes, reportedBadTextures;
+    std::uint64_t frame = 0;
+
+    // GL state as last set, to skip redundant calls.
+    struct State {
+        GLuint program = ~0u;
+        int blend = -1, depthTest = -1, depthWrite = -1, cull = -1, frontFaceCw = -1;
+        GLuint texture = ~0u;
+        GLuint vao = ~0u;
+    } state;
+
+    ~Impl() {
+        for (auto& [id, m] : meshes) Release(m);
+        for (auto& [id, t] : textures) Release(t);
+        for (Program& p : programs)
+            if (p.id) glDeleteProgram(p.id);
+        if (whiteTexture) glDeleteTextures(1, &whiteTexture);
+        ReleaseFrame();
+    }
+
+    static void Release(GpuMesh& m) {
+        if (m.vao) glDeleteVertexArrays(1, &m.vao);
+        if (m.vbo) glDeleteBuffers(1, &m.vbo);
+        m.vao = m.vbo = 0;
+    }
+    static void Release(GpuTexture& t) {
+        if (t.fbo) glDeleteFramebuffers(1, &t.fbo);
+        if (t.depth) glDeleteRenderbuffers(1, &t.depth);
+        if (t.texture) glDeleteTextures(1, &t.texture);
+        t.fbo = t.depth = t.texture = 0;
+    }
+    void ReleaseFrame() {
+        if (drawFbo && drawFbo != frameFbo) glDeleteFramebuffers(1, &drawFbo);
+        if (frameFbo) glDeleteFramebuffers(1, &frameFbo);
+        if (drawColor) glDeleteRenderbuffers(1, &drawColor);
+        if (drawDepth) glDeleteRenderbuffers(1, &drawDepth);
+        if (frameColor) glDeleteRenderbuffers(1, &frameColor);
+        drawFbo = drawColor = drawDepth = frameFbo = frameColor = 0;
+        width = height = 0;
+        hasFrame = false;
+    }
+
+    // --- the frame buffers
+    bool MakeFrame(int w, int h, int wantSamples) {
+        ReleaseFrame();
+        glGenFramebuffers(1, &frameFbo);
+        glGenRenderbuffers(1, &frameColor);
+        glBindRenderbuffer(GL_RENDERBUFFER, frameColor);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
+        glBindFramebuffer(GL_FRAMEBUFFER, frameFbo);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, frameColor);
+        samples = wantSamples;
+        if (samples > 0) {
+            glGenFramebuffers(1, &drawFbo);
+            glGenRenderbuffers(1, &drawColor);
+            glBindRenderbuffer(GL_RENDERBUFFER, drawColor);
+            glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, w, h);
+            glBindFramebuffer(GL_FRAMEBUFFER, drawFbo);
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, drawColor);
+        } else {
+            drawFbo = frameFbo;
+        }
+        glGenRenderbuffers(1, &drawDepth);
+        glBindRenderbuffer(GL_RENDERBUFFER, drawDepth);
+        if (samples > 0)
+            glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH24_STENCIL8, w, h);
+        else
+            glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, w, h);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, drawDepth);
+        bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+        glBindFramebuffer(GL_FRAMEBUFFER, frameFbo);
+        ok = ok && glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+        if (!ok) {
+            ReleaseFrame();
+            return false;
+        }
+        width = w;
+        height = h;
+        return true;
+    }
+
+    bool EnsureFrame(int w, int h) {
+        if (w == width && h == height && frameFbo) return true;
+        if (MakeFrame(w, h, std::min(requestedSamples, maxSamples))) return true;
+        if (requestedSamples > 0 && MakeFrame(w, h, 0)) {
+            log::Warning("Multisampled frame buffer refused by the driver; drawing without it");
+            requestedSamples = 0;
+            return true;
+        }
+        log::Error("Cannot make a " + std::to_string(w) + "x" + std::to_string(h) + " frame buffer");
+        return false;
+    }
+
+    void Resolve() {
+        if (resolved || !hasFrame) return;
+        if (drawFbo != frameFbo) {
+            glDisable(GL_SCISSOR_TEST);
+            glBindFramebuffer(GL_READ_FRAMEBUFFER, drawFbo);
+            glBindFramebuffer(GL_DRAW_FRAMEBUFFER, frameFbo);
+            glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        }
+        resolved = true;
+    }
+
+    // --- uploads
+    const GpuMesh* Upload(const Mesh& mesh) {
+        GpuMesh& g = meshes[mesh.resourceId.value()];
+        g.lastUsed = frame;
+        if (g.vao && g.version == mesh.version) return &g;
+        g.version = mesh.version;
+
+        const std::size_t n = mesh.positions.size();
+        const bool hasNormals = mesh.normals.size() == n;
+        const bool hasUvs = mesh.uvs.size() == n;
+        const bool hasColors = mesh.colors.size() == n;
+        bool badIndex = false;
+        std::vector<Vec3> corners;
+        std::vector<std::uint32_t> cornerIndex;
+        g.submeshes.assign(mesh.submeshes.size(), {});
+        for (std::size_t s = 0; s < mesh.submeshes.size(); ++s) {
+            const auto& indices = mesh.submeshes[s];
+            g.submeshes[s].first = GLint(corners.size());
+            for (std::size_t i = 0; i + 2 < indices.size(); i += 3) {
+                if (indices[i] >= n || indices[i + 1] >= n || indices[i + 2] >= n) {
+                    badIndex = true;
+                    continue;
+                }
+                for (int k = 0; k < 3; ++k) {
+                    corners.push_back(mesh.positions[indices[i + std::size_t(k)]]);
+                    cornerIndex.push_back(indices[i + std::size_t(k)]);
+                }
+            }
+            g.submeshes[s].count = GLsizei(corners.size()) - g.submeshes[s].first;
+        }
+        if (badIndex && reportedBadMeshes.insert(mesh.resourceId.value()).second)
+            log::Error("Mesh " + mesh.name + ": triangles with vertex numbers beyond its " +
+                       std::to_string(n) + " vertices are not drawn");
+
+        std::vector<std::uint8_t> outline = FindOutlines(corners);
+        std::vector<Vertex> vertices(corners.size());
+        for (std::size_t c = 0; c < corners.size(); ++c) {
+            Vertex& v = vertices[c];
+            std::uint32_t src = cornerIndex[c];
+            const std::size_t t = c / 3, corner = c % 3;
+            Vec3 normal;
+            if (hasNormals) {
+                normal = mesh.normals[src];
+            } else {
+                // Without normals every triangle is flat, facing the side its corners turn clockwise to.
+                normal = glm::cross(corners[3 * t + 1] - corners[3 * t], corners[3 * t + 2] - corners[3 * t]);
+                float len = glm::length(normal);
+                normal = len > 1e-12f ? normal / len : Vec3(0, 1, 0);
+            }
+            std::memcpy(v.position, &corners[c], sizeof v.position);
+            std::memcpy(v.normal, &normal, sizeof v.normal);
+            Vec2 uv = hasUvs ? mesh.uvs[src] : Vec2(0);
+            std::memcpy(v.uv, &uv, sizeof v.uv);
+            Color col = hasColors ? mesh.colors[src] : Color::White();
+            v.color[0] = ToByte(col.r), v.color[1] = ToByte(col.g), v.color[2] = ToByte(col.b);
+            v.color[3] = ToByte(col.a);
+            for (std::size_t k = 0; k < 3; ++k)
+                v.edge[k] = k == corner || !(outline[t] & (1u << k)) ? 255 : 0;
+            v.edge[3] = 255;
+        }
+        Vec3 lo(0), hi(0);
+        if (!corners.empty()) {
+            lo = hi = corners[0];
+            for (const Vec3& p : corners) lo = glm::min(lo, p), hi = glm::max(hi, p);
+        }
+        g.centre = (lo + hi) * 0.5f;
+
+        if (!g.vao) {
+            glGenVertexArrays(1, &g.vao);
+            glGenBuffers(1, &g.vbo);
+        }
+        BindVao(g.vao);
+        glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
+        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(vertices.size() * sizeof(Vertex)), vertices.data(),
+                     GL_STATIC_DRAW);
+        auto at = [](std::size_t offset) { return reinterpret_cast<const void*>(offset); };
+        glEnableVertexAttribArray(0);
+        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex), at(offsetof(Vertex, position)));
+        glEnableVertexAttribArray(1);
+        glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex), at(offsetof(Vertex, normal)));
+        glEnableVertexAttribArray(2);
+        glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), at(offsetof(Vertex, uv)));
+        glEnableVertexAttribArray(3);
+        glVertexAttribPointer(3, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(Vertex), at(offsetof(Vertex, color)));
+        glEnableVertexAttribArray(4);
+        glVertexAttribPointer(4, 3, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(Vertex), at(offsetof(Vertex, edge)));
+        return &g;
+    }
+
+    static void SetSampling(bool linear, bool mipmaps) {
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER,
+                        linear ? (mipmaps ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR) : GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, linear ? GL_LINEAR : GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    }
+
+    // The GL texture to sample for a picture; white when it cannot be had.
+    GLuint TextureFor(const Texture& t) {
+        if (t.renderTarget) {
+            GpuTexture* target = Target(t);
+            return target ? target->texture : whiteTexture;
+        }
+        const std::size_t expected =
+            std::size_t(std::max(t.width, 0)) * std::size_t(std::max(t.height, 0)) * 4;
+        if (t.width <= 0 || t.height <= 0 || t.rgba.size() != expected) {
+            if (reportedBadTextures.insert(t.resourceId.value()).second)
+                log::Error("Texture " + t.name + ": " + std::to_string(t.rgba.size()) + " bytes for " +
+                           std::to_string(t.width) + "x" + std::to_string(t.height) +
+                           " RGBA pixels; drawn white");
+            return whiteTexture;
+        }
+        GpuTexture& g = textures[t.resourceId.value()];
+        g.lastUsed = frame;
+        if (g.texture && g.version == t.version && g.linearFilter == t.linearFilter) return g.texture;
+        if (!g.texture) glGenTextures(1, &g.texture);
+        BindTexture(g.texture);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t.width, t.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                     t.rgba.data());
+        SetSampling(t.linearFilter, t.linearFilter);
+        if (t.linearFilter) glGenerateMipmap(GL_TEXTURE_2D);
+        g.version = t.version;
+        g.width = t.width;
+        g.height = t.height;
+        g.linearFilter = t.linearFilter;
+        return g.texture;
+    }
+
+    // A texture a camera draws into, made (or remade at a new size) on first use.
+    GpuTexture* Target(const Texture& t) {
+        if (t.width <= 0 || t.height <= 0) {
+            if (reportedBadTextures.insert(t.resourceId.value()).second)
+                log::Error("Render target " + t.name + " has no size (" + std::to_string(t.width) + "x" +
+                           std::to_string(t.height) + ")");
+            return nullptr;
+        }
+        GpuTexture& g = textures[t.resourceId.value()];
+        g.lastUsed = frame;
+        if (g.fbo && g.width == t.width && g.height == t.height && g.linearFilter == t.linearFilter)
+            return &g;
+        // May be reached in the middle of another camera's pass (a material showing this picture): leave
+        // its frame buffer and scissor as they were.
+        GLint previousFbo = 0;
+        glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previousFbo);
+        const bool scissor = glIsEnabled(GL_SCISSOR_TEST);
+        struct Restore {
+            GLint fbo;
+            bool scissor;
+            ~Restore() {
+                glBindFramebuffer(GL_FRAMEBUFFER, GLuint(fbo));
+                scissor ? glEnable(GL_SCISSOR_TEST) : glDisable(GL_SCISSOR_TEST);
+            }
+        } restore{previousFbo, scissor};
+        Release(g);
+        glGenTextures(1, &g.texture);
+        BindTexture(g.texture);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t.width, t.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        SetSampling(t.linearFilter, false);
+        glGenRenderbuffers(1, &g.depth);
+        glBindRenderbuffer(GL_RENDERBUFFER, g.depth);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, t.width, t.height);
+        glGenFramebuffers(1, &g.fbo);
+        glBindFramebuffer(GL_FRAMEBUFFER, g.fbo);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, g.texture, 0);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, g.depth);
+        if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+            log::Error("Cannot draw into render target " + t.name);
+            Release(g);
+            textures.erase(t.resourceId.value());
+            return nullptr;
+        }
+        // A fresh target reads as transparent black until its camera draws.
+        glDisable(GL_SCISSOR_TEST);
+        glClearColor(0, 0, 0, 0);
+        glClear(GL_COLOR_BUFFER_BIT);
+        g.width = t.width;
+        g.height = t.height;
+        g.linearFilter = t.linearFilter;
+        return &g;
+    }
+
+    void Evict() {
+        for (auto it = meshes.begin(); it != meshes.end();) {
+            if (frame - it->second.lastUsed > kEvictAfterFrames) {
+                Release(it->second);
+                it = meshes.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        for (auto it = textures.begin(); it != textures.end();) {
+            if (frame - it->second.lastUsed > kEvictAfterFrames) {
+                Release(it->second);
+                it = textures.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+
+    // --- state
+    void BindVao(GLuint vao) {
+        if (state.vao != vao) glBindVertexArray(state.vao = vao);
+    }
+    void BindTexture(GLuint tex) {
+        if (state.texture != tex) {
+            glActiveTexture(GL_TEXTURE0);
+            glBindTexture(GL_TEXTURE_2D, state.texture = tex);
+        }
+    }
+    static void Toggle(int& current, bool on, GLenum cap) {
+        if (current == int(on)) return;
+        current = int(on);
+        on ? glEnable(cap) : glDisable(cap);
+    }
+    void SetBlend(bool on) { Toggle(state.blend, on, GL_BLEND); }
+    void SetDepthTest(bool on) { Toggle(state.depthTest, on, GL_DEPTH_TEST); }
+    void SetCull(bool on) { Toggle(state.cull, on, GL_CULL_FACE); }
+    void SetDepthWrite(bool on) {
+        if (state.depthWrite != int(on)) glDepthMask((state.depthWrite = int(on)) ? GL_TRUE : GL_FALSE);
+    }
+    void SetFrontFaceCw(bool cw) {
+        if (state.frontFaceCw != int(cw)) glFrontFace((state.frontFaceCw = int(cw)) ? GL_CW : GL_CCW);
+    }
+    void UseProgram(GLuint p) {
+        if (state.program != p) glUseProgram(state.program = p);
+    }
+
+    // --- drawing
+    void DrawCamera(Camera& cam, const std::vector<VisibleRenderer>& visible, GLuint fbo,
+                    GLuint targetTexture, Vec2 targetSize) {
+        Vec4 r = cam.pixelRect();
+        int x0 = std::clamp(int(std::lround(r.x)), 0, int(targetSize.x));
+        int y0 = std::clamp(int(std::lround(r.y)), 0, int(targetSize.y));
+        int x1 = std::clamp(int(std::lround(r.x + r.z)), 0, int(targetSize.x));
+        int y1 = std::clamp(int(std::lround(r.y + r.w)), 0, int(targetSize.y));
+        if (x1 <= x0 || y1 <= y0) return;
+
+        glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+        glViewport(x0, y0, x1 - x0, y1 - y0);
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(x0, y0, x1 - x0, y1 - y0);
+        if (cam.clearFlags != CameraClear::Nothing) {
+            GLbitfield bits = GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT;
+            if (cam.clearFlags == CameraClear::SolidColor) {
+                const Color& c = cam.backgroundColor;
+                glClearColor(c.r, c.g, c.b, c.a);
+                bits |= GL_COLOR_BUFFER_BIT;
+            }
+            SetDepthWrite(true);
+            glClear(bits);
+        }
+
+        const Mat4 view = cam.viewMatrix();
+        const Mat4 projection = cam.projectionMatrix();
+        std::vector<DrawItem> opaque, transparent;
+        std::uint32_t sequence = 0;
+        for (const VisibleRenderer& v : visible) {
+            if (!(cam.cullingMask & v.layerBit)) continue;
+            const auto& materials = v.renderer->materials;
+            if (materials.empty()) continue;
+            const float depth = (view * v.model * Vec4(v.mesh->centre, 1)).z;
+            for (int s = 0; s < int(v.mesh->submeshes.size()); ++s) {
+                if (v.mesh->submeshes[std::size_t(s)].count == 0) continue;
+                // Fewer materials than submeshes: the last one covers the rest.
+                const Material* m = materials[std::min(std::size_t(s), materials.size() - 1)].get();
+                if (!m) continue;
+                DrawItem item{v.mesh,     s,         m, &v.model, depth, v.renderer->sortingOrder,
+                              sequence++, v.mirrored};
+                (IsTransparent(*m) ? transparent : opaque).push_back(item);
+            }
+        }
+        // Opaque front to back (less overdraw); see-through things after them, by sorting order and then
+        // back to front, so nearer glass covers farther glass.
+        std::sort(opaque.begin(), opaque.end(), [](const DrawItem& a, const DrawItem& b) {
+            return a.depth != b.depth ? a.depth < b.depth : a.sequence < b.sequence;
+        });
+        std::sort(transparent.begin(), transparent.end(), [](const DrawItem& a, const DrawItem& b) {
+            if (a.sortingOrder != b.sortingOrder) return a.sortingOrder < b.sortingOrder;
+            if (a.depth != b.depth) return a.depth > b.depth;
+            return a.sequence < b.sequence;
+        });
+
+        // Fold lines keep their look across screens: 1.75 pixels each side at 720 rows, never thinner than
+        // 1.5, or a line falling between two pixel rows fades.
+        const float edgeWidth = std::max(1.5f, float(y1 - y0) / 720.0f * 1.75f);
+        for (Program& p : programs) {
+            UseProgram(p.id);
+            glUniformMatrix4fv(p.projection, 1, GL_FALSE, glm::value_ptr(projection));
+            if (p.lightDirection >= 0) {
+                glUniform3fv(p.lightDirection, 1, glm::value_ptr(kLightDirection));
+                glUniform1f(p.ambient, kAmbient);
+                glUniform1f(p.key, kKey);
+                glUniform1f(p.edgeWidth, edgeWidth);
+                glUniform1i(p.orthographic, cam.orthographic ? 1 : 0);
+            }
+        }
+        for (const DrawItem& item : opaque) Draw(item, view, false, targetTexture);
+        for (const DrawItem& item : transparent) Draw(item, view, true, targetTexture);
+    }
+
+    void Draw(const DrawItem& item, const Mat4& view, bool blended, GLuint targetTexture) {
+        const Material& m = *item.material;
+        GLuint tex = m.texture ? TextureFor(*m.texture) : whiteTexture;
+        if (tex == targetTexture && tex != whiteTexture) return;  // a camera cannot read what it is drawing
+        const Program& p = programs[std::size_t(m.shader)];
+        UseProgram(p.id);
+        BindTexture(tex);
+        SetBlend(blended);
+        SetDepthTest(m.depthTest);
+        SetDepthWrite(!blended);
+        SetCull(!m.doubleSided && m.shader != ShaderKind::Sprite);
+        // Front faces turn clockwise on the screen; a mirrored object turns them the other way.
+        SetFrontFaceCw(!item.mirrored);
+
+        const Mat4 modelView = view * *item.model;
+        const glm::mat3 normalMatrix = glm::inverseTranspose(glm::mat3(modelView));
+        glUniformMatrix4fv(p.modelView, 1, GL_FALSE, glm::value_ptr(modelView));
+        if (p.normalMatrix >= 0)
+            glUniformMatrix3fv(p.normalMatrix, 1, GL_FALSE, glm::value_ptr(normalMatrix));
+        glUniform4f(p.color, m.color.r, m.color.g, m.color.b, m.color.a);
+        if (p.rim >= 0) {
+            glUniform1f(p.rim, m.rim);
+            glUniform1f(p.edge, m.edge);
+        }
+        if (p.lighten >= 0) glUniform1f(p.lighten, m.lighten);
+        BindVao(item.mesh->vao);
+        const GpuMesh::Range& range = item.mesh->submeshes[std::size_t(item.submesh)];
+        glDrawArrays(GL_TRIANGLES, range.first, range.count);
+    }
+
+    void RenderWorld(World& world, int w, int h) {
+        ++frame;
+        if (w <= 0 || h <= 0 || !EnsureFrame(w, h)) return;
+
+        // Every renderer that can be seen, with its uploaded mesh and pose, once for all cameras.
+        std::vector<VisibleRenderer> visible;
+        for (Renderer* r : world.FindObjectsOfType<Renderer>()) {
+            if (!r->enabled()) continue;
+            const Mesh* mesh = r->mesh();
+            if (!mesh || mesh->submeshes.empty()) continue;
+            const GpuMesh* g = Upload(*mesh);
+            Mat4 model = r->transform().localToWorldMatrix();
+            visible.push_back(
+                {r, g, model, LayerBit(r->gameObject().layer()), glm::determinant(Mat4(model)) < 0});
+        }
+
+        std::vector<Camera*> cameras = Camera::allCameras(world);
+        // Pictures first, so a screen camera showing one sees this frame's.
+        std::stable_partition(cameras.begin(), cameras.end(),
+                              [](Camera* c) { return c->targetTexture != nullptr; });
+
+        glBindFramebuffer(GL_FRAMEBUFFER, drawFbo);
+        glDisable(GL_SCISSOR_TEST);
+        glViewport(0, 0, w, h);
+        SetDepthWrite(true);
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+
+        std::vector<std::pair<Texture*, GpuTexture*>> drawnTargets;
+        for (Camera* cam : cameras) {
+            if (Texture* t = cam->targetTexture.get()) {
+                if (!t->renderTarget) {
+                    if (reportedBadTextures.insert(t->resourceId.value()).second)
+                        log::Error("Camera " + cam->gameObject().path() + " draws into " + t->name +
+                                   ", which is a picture, not a render target");
+                    continue;
+                }
+                GpuTexture* g = Target(*t);
+                if (!g) continue;
+                DrawCamera(*cam, visible, g->fbo, g->texture, {float(t->width), float(t->height)});
+                if (std::find(drawnTargets.begin(), drawnTargets.end(), std::make_pair(t, g)) ==
+                    drawnTargets.end())
+                    drawnTargets.emplace_back(t, g);
+            } else {
+                DrawCamera(*cam, visible, drawFbo, 0, {float(w), float(h)});
+            }
+        }
+        for (auto [t, g] : drawnTargets) {
+            if (!t->wantReadback) continue;
+            t->readback.resize(std::size_t(t->width) * std::size_t(t->height) * 4);
+            glDisable(GL_SCISSOR_TEST);
+            glBindFramebuffer(GL_READ_FRAMEBUFFER, g->fbo);
+            glPixelStorei(GL_PACK_ALIGNMENT, 1);
+            glReadPixels(0, 0, t->width, t->height, GL_RGBA, GL_UNSIGNED_BYTE, t->readback.data());
+        }
+        hasFrame = true;
+        resolved = false;
+        Evict();
+
+        if (GLenum e = glGetError(); e != GL_NO_ERROR) {
+            static int reported = 0;
+            if (reported++ < 5) log::Error("GL error " + std::to_string(e) + " while drawing a frame");
+        }
+    }
+};
+
+GlRenderer::GlRenderer() : impl_(std::make_unique<Impl>()) {}
+GlRenderer::~GlRenderer() = default;
+
+bool GlRenderer::Init(int samples, std::string& error) {
+    const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+    int major = 0;
+    if (!version || std::sscanf(version, "OpenGL ES %d", &major) != 1 || major < 3) {
+        error = std::string("GL ES 3.0 is needed, the context offers ") + (version ? version : "nothing");
+        return false;
+    }
+    const char* names[] = {"Lit", "Unlit", "Sprite"};
+    const char* fragments[] = {kLitFragmentShader, kFlatFragmentShader, kFlatFragmentShader};
+    for (std::size_t i = 0; i < 3; ++i)
+        if (!LinkProgram(names[i], fragments[i], impl_->programs[i], error)) return false;
+
+    const std::uint8_t white[4] = {255, 255, 255, 255};
+    glGenTextures(1, &impl_->whiteTexture);
+    impl_->BindTexture(impl_->whiteTexture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
+    Impl::SetSampling(false, false);
+
+    glGetIntegerv(GL_MAX_SAMPLES, &impl_->maxSamples);
+    impl_->requestedSamples = std::max(0, samples);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glCullFace(GL_BACK);
+    glDepthFunc(GL_LEQUAL);
+    if (GLenum e = glGetError(); e != GL_NO_ERROR) {
+        error = "GL error " + std::to_string(e) + " while setting up the renderer";
+        return false;
+    }
+    return true;
+}
+
+void GlRenderer::RenderWorld(World& world, int width, int height) {
+    impl_->RenderWorld(world, width, height);
+}
+
+void GlRenderer::PresentToScreen() {
+    Impl& d = *impl_;
+    if (!d.hasFrame) return;
+    d.Resolve();
+    glDisable(GL_SCISSOR_TEST);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, d.frameFbo);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glBlitFramebuffer(0, 0, d.width, d.height, 0, 0, d.width, d.height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+bool GlRenderer::ReadFrame(std::vector<std::uint8_t>& rgba, int& width, int& height) {
+    Impl& d = *impl_;
+    if (!d.hasFrame) return false;
+    d.Resolve();
+    width = d.width;
+    height = d.height;
+    rgba.resize(std::size_t(width) * std::size_t(height) * 4);
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, d.frameFbo);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    return glGetError() == GL_NO_ERROR;
+}
+
+int GlRenderer::samples() const { return std::min(impl_->requestedSamples, impl_->maxSamples); }
+
+}  // namespace nf::gl

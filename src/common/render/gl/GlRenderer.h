@@ -1,0 +1,47 @@
+// Draws a world's cameras with GL ES 3.0. The SDL backend owns one; nothing else sees it.
+//
+// A frame is drawn into the renderer's own frame buffer (multisampled where the driver allows), which is
+// then copied to the window or read back, so a screenshot taken after the window has been shown still has
+// its picture. Meshes and textures are uploaded once per version and forgotten a while after they were last
+// drawn. Needs a current GL ES 3.0 context from Init to destruction.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace nf {
+class World;
+}
+
+namespace nf::gl {
+
+class GlRenderer {
+  public:
+    GlRenderer();
+    ~GlRenderer();
+    GlRenderer(const GlRenderer&) = delete;
+    GlRenderer& operator=(const GlRenderer&) = delete;
+
+    // Checks the context and builds the shaders; false with the reason in `error`. `samples` asks for that
+    // much multisampling of the frame (0: none); less is used when the driver offers less.
+    bool Init(int samples, std::string& error);
+
+    // Draws every enabled camera of the world into a frame of this size: cameras drawing into textures
+    // first, then those drawing on the screen, each group by depth.
+    void RenderWorld(World& world, int width, int height);
+    // Copies the last frame onto the window's back buffer (framebuffer 0).
+    void PresentToScreen();
+    // The last frame, RGBA8, bottom row first; false before the first frame.
+    bool ReadFrame(std::vector<std::uint8_t>& rgba, int& width, int& height);
+
+    // The multisampling the frame asks for (the driver's limit applied).
+    int samples() const;
+
+  private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace nf::gl

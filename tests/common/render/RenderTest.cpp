@@ -1,0 +1,503 @@
+// Frames drawn by the off-screen renderer (SDL's off-screen driver on Mesa) and read back. Every test keeps
+// its picture in $NETFOLD_SCREENSHOT_DIR, or screenshots/ under the working folder (the build folder when
+// run through ctest).
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "TestSupport.h"
+#include "common/app/Platform.h"
+#include "common/core/World.h"
+#include "common/geometry/Geometry.h"
+#include "common/render/Camera.h"
+#include "common/render/Mesh.h"
+#include "common/render/MeshRenderer.h"
+
+namespace nf {
+namespace {
+
+constexpr int kWidth = 160, kHeight = 120;
+const Color kBackground{0.2f, 0.3f, 0.5f, 1};
+const Color kRed{1, 0, 0, 1}, kGreen{0, 1, 0, 1}, kBlue{0, 0, 1, 1};
+
+struct Rgba {
+    int r = 0, g = 0, b = 0, a = 0;
+    int sum() const { return r + g + b; }
+};
+
+std::string ScreenshotFolder() {
+    const char* env = std::getenv("NETFOLD_SCREENSHOT_DIR");
+    return env && *env ? env : "screenshots";
+}
+
+std::shared_ptr<Material> MakeMaterial(ShaderKind shader, Color color) {
+    auto m = std::make_shared<Material>();
+    m->shader = shader;
+    m->color = color;
+    if (shader == ShaderKind::Sprite) m->transparent = true;
+    return m;
+}
+
+// An SDL platform drawing off-screen at 160x120, shared by the render and input tests.
+class OffscreenFixture : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        PlatformOptions o;
+        o.mode = PlatformMode::Offscreen;
+        o.width = kWidth;
+        o.height = kHeight;
+        o.audio = false;
+        {
+            test::LogCapture quiet;
+            platform = CreateSdlPlatform(o);
+            if (!platform)
+                for (auto& line : quiet.lines) reason += line + "; ";
+        }
+        if (!platform) GTEST_SKIP() << "no GL ES 3.0 context off-screen here: " << reason;
+        world.setScreenSize({kWidth, kHeight});
+    }
+
+    World world;
+    std::unique_ptr<Platform> platform;
+    std::string reason;
+};
+
+class RenderTest : public OffscreenFixture {
+  protected:
+    Camera* MakeCamera(Vec3 position = {0, 0, -3}, Color background = kBackground, const char* name = "Cam") {
+        auto* cam = world.CreateObject(name)->AddComponent<Camera>();
+        cam->transform().setPosition(position);
+        cam->backgroundColor = background;
+        return cam;
+    }
+    MeshRenderer* MakeRenderer(const char* name, std::shared_ptr<Mesh> mesh,
+                               std::shared_ptr<Material> material, Vec3 position = {0, 0, 0}, int layer = 0) {
+        GameObject* g = world.CreateObject(name);
+        g->setLayer(layer);
+        g->transform().setPosition(position);
+        auto* r = g->AddComponent<MeshRenderer>();
+        r->sharedMesh = std::move(mesh);
+        if (material) r->materials.push_back(std::move(material));
+        return r;
+    }
+
+    // Draws a frame, reads it back and keeps it as a PNG named after the test (and `suffix`).
+    void Draw(const std::string& suffix = "") {
+        platform->Render(world);
+        ASSERT_TRUE(platform->ReadPixels(pixels, width, height));
+        ASSERT_EQ(width, kWidth);
+        ASSERT_EQ(height, kHeight);
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        std::string name = std::string(info->test_suite_name()) + "." + info->name() + suffix;
+        for (char& c : name)
+            if (c == '/' || c == ' ') c = '_';
+        EXPECT_TRUE(platform->SaveScreenshot(ScreenshotFolder() + "/" + name + ".png"));
+    }
+
+    Rgba At(int x, int y) const {
+        x = std::clamp(x, 0, width - 1);
+        y = std::clamp(y, 0, height - 1);
+        const std::uint8_t* p = &pixels[(std::size_t(y) * std::size_t(width) + std::size_t(x)) * 4];
+        return {p[0], p[1], p[2], p[3]};
+    }
+    Rgba At(Vec2 pixel) const { return At(int(pixel.x), int(pixel.y)); }
+    // Where a world point lands in the frame, through the given camera.
+    static Vec2 Project(const Camera& cam, Vec3 p) {
+        Vec3 s = cam.WorldToScreenPoint(p);
+        return {s.x, s.y};
+    }
+    // The darkest pixel around a point: a line a pixel wide may fall either side of its exact place.
+    Rgba DarkestAround(Vec2 pixel) const {
+        Rgba best = At(pixel);
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx) {
+                Rgba c = At(int(pixel.x) + dx, int(pixel.y) + dy);
+                if (c.sum() < best.sum()) best = c;
+            }
+        return best;
+    }
+
+    std::vector<std::uint8_t> pixels;
+    int width = 0, height = 0;
+};
+
+void ExpectColor(Rgba got, Color want, const std::string& where, int tolerance = 3) {
+    auto near = [&](int v, float w) { return std::abs(v - int(std::lround(w * 255))) <= tolerance; };
+    EXPECT_TRUE(near(got.r, want.r) && near(got.g, want.g) && near(got.b, want.b))
+        << where << ": got " << got.r << "," << got.g << "," << got.b << " want " << want.r * 255 << ","
+        << want.g * 255 << "," << want.b * 255;
+}
+
+// A quad drawn from either side, mirrored or not, with either projection: whether it shows must depend
+// only on which side faces the camera and on doubleSided. Catches a wrong front-face winding.
+TEST_F(RenderTest, UnlitQuadShowsItsFrontFace) {
+    struct Case {
+        const char* name;
+        float turnY;
+        Vec3 scale;
+        bool doubleSided;
+        bool orthographic;
+        bool drawn;
+    } cases[] = {
+        {"facing", 0, {1, 1, 1}, false, false, true},
+        {"facing, orthographic", 0, {1, 1, 1}, false, true, true},
+        {"mirrored", 0, {-1, 1, 1}, false, false, true},
+        {"from behind", 180, {1, 1, 1}, false, false, false},
+        {"from behind, double-sided", 180, {1, 1, 1}, true, false, true},
+    };
+    Camera* cam = MakeCamera();
+    auto material = MakeMaterial(ShaderKind::Unlit, kRed);
+    MeshRenderer* quad = MakeRenderer("Quad", Mesh::Quad(), material);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        quad->transform().setRotation(AngleAxis(c.turnY, {0, 1, 0}));
+        quad->transform().setLocalScale(c.scale);
+        material->doubleSided = c.doubleSided;
+        cam->orthographic = c.orthographic;
+        cam->orthographicSize = 1.5f;
+        Draw(std::string("_") + c.name);
+        ExpectColor(At(kWidth / 2, kHeight / 2), c.drawn ? kRed : kBackground, "centre");
+        for (auto [x, y] : {std::pair{1, 1}, {kWidth - 2, 1}, {1, kHeight - 2}, {kWidth - 2, kHeight - 2}})
+            ExpectColor(At(x, y), kBackground, "corner");
+    }
+}
+
+TEST_F(RenderTest, LayersActiveAndEnabledDecideWhatIsDrawn) {
+    struct Case {
+        const char* name;
+        LayerMask mask;
+        bool redActive, blueEnabled;
+        bool redShown, blueShown;
+    } cases[] = {
+        {"all layers", kAllLayers, true, true, true, true},
+        {"without layer 5", ~LayerBit(5), true, true, true, false},
+        {"only layer 5", LayerBit(5), true, true, false, true},
+        {"red object inactive", kAllLayers, false, true, false, true},
+        {"blue renderer disabled", kAllLayers, true, false, true, false},
+    };
+    Camera* cam = MakeCamera();
+    MeshRenderer* red =
+        MakeRenderer("Red", Mesh::Quad(), MakeMaterial(ShaderKind::Unlit, kRed), {-0.8f, 0, 0});
+    MeshRenderer* blue =
+        MakeRenderer("Blue", Mesh::Quad(), MakeMaterial(ShaderKind::Unlit, kBlue), {0.8f, 0, 0}, 5);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        cam->cullingMask = c.mask;
+        red->gameObject().SetActive(c.redActive);
+        blue->setEnabled(c.blueEnabled);
+        Draw(std::string("_") + c.name);
+        ExpectColor(At(Project(*cam, {-0.8f, 0, 0})), c.redShown ? kRed : kBackground, "left");
+        ExpectColor(At(Project(*cam, {0.8f, 0, 0})), c.blueShown ? kBlue : kBackground, "right");
+    }
+}
+
+// The preview picture of a finished shape: a camera on layer 20 draws into a texture that a quad on the
+// screen shows in the same frame.
+TEST_F(RenderTest, RenderTextureHoldsItsCamerasPicture) {
+    const Color previewBackground{0.1f, 0.1f, 0.1f, 1};
+    auto target = Texture::MakeRenderTarget("Preview", 64, 48);
+    target->wantReadback = true;
+
+    Camera* preview = MakeCamera({20, 0, -3}, previewBackground, "PreviewCam");
+    preview->cullingMask = LayerBit(20);
+    preview->targetTexture = target;
+    preview->depth = 5;  // drawn before the screen camera all the same
+    MakeRenderer("Shape", Mesh::Quad(), MakeMaterial(ShaderKind::Unlit, kGreen), {20, 0, 0}, 20);
+
+    Camera* cam = MakeCamera();
+    cam->cullingMask = ~LayerBit(20);
+    auto shows = MakeMaterial(ShaderKind::Unlit, Color::White());
+    shows->texture = target;
+    MakeRenderer("Screen", Mesh::Quad(), shows);
+    Draw();
+
+    ASSERT_EQ(target->readback.size(), std::size_t(64 * 48 * 4));
+    auto texel = [&](int x, int y) {
+        const std::uint8_t* p = &target->readback[(std::size_t(y) * 64 + std::size_t(x)) * 4];
+        return Rgba{p[0], p[1], p[2], p[3]};
+    };
+    ExpectColor(texel(32, 24), kGreen, "picture centre");
+    ExpectColor(texel(1, 1), previewBackground, "picture corner");
+    ExpectColor(At(kWidth / 2, kHeight / 2), kGreen, "screen shows the picture of this frame");
+    ExpectColor(At(1, 1), kBackground, "screen corner");
+
+    target->wantReadback = false;
+    target->readback.clear();
+    Draw("_no readback");
+    EXPECT_TRUE(target->readback.empty()) << "read back only on request";
+}
+
+TEST_F(RenderTest, HalfTransparentSpriteBlendsToGrey) {
+    MakeCamera({0, 0, -3}, Color::Black());
+    MakeRenderer("Glass", Mesh::Quad(), MakeMaterial(ShaderKind::Sprite, {1, 1, 1, 0.5f}));
+    Draw();
+    Rgba c = At(kWidth / 2, kHeight / 2);
+    EXPECT_NEAR(c.r, 128, 3);
+    EXPECT_NEAR(c.g, 128, 3);
+    EXPECT_NEAR(c.b, 128, 3);
+    ExpectColor(At(1, 1), Color::Black(), "corner");
+}
+
+// Opaque things hide farther ones whatever order they were made in; see-through ones are laid back to
+// front, unless a sorting order says otherwise.
+TEST_F(RenderTest, DepthAndTransparentOrder) {
+    struct Case {
+        const char* name;
+        bool transparent;
+        bool nearFirst;  // the near (blue) object was made first
+        int farSortingOrder;
+        bool blueOnTop;
+    } cases[] = {
+        {"opaque, near made last", false, false, 0, true},
+        {"opaque, near made first", false, true, 0, true},
+        {"see-through, back to front", true, true, 0, true},
+        {"see-through, far sorted later", true, false, 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        World w;
+        w.setScreenSize({kWidth, kHeight});
+        auto* cam = w.CreateObject("Cam")->AddComponent<Camera>();
+        cam->transform().setPosition({0, 0, -3});
+        cam->backgroundColor = Color::Black();
+        const float alpha = c.transparent ? 0.5f : 1.0f;
+        auto make = [&](const char* name, Color color, float z) {
+            auto* r = w.CreateObject(name)->AddComponent<MeshRenderer>();
+            r->transform().setPosition({0, 0, z});
+            r->sharedMesh = Mesh::Quad();
+            r->materials.push_back(MakeMaterial(ShaderKind::Unlit, {color.r, color.g, color.b, alpha}));
+            return r;
+        };
+        MeshRenderer* farRed = nullptr;
+        if (c.nearFirst) make("Near", kBlue, 0);
+        farRed = make("Far", kRed, 1);
+        if (!c.nearFirst) make("Near", kBlue, 0);
+        farRed->sortingOrder = c.farSortingOrder;
+        platform->Render(w);
+        ASSERT_TRUE(platform->ReadPixels(pixels, width, height));
+        Rgba centre = At(kWidth / 2, kHeight / 2);
+        EXPECT_EQ(centre.b > centre.r, c.blueOnTop) << centre.r << "," << centre.b;
+        if (!c.transparent) {
+            EXPECT_EQ(centre.r, 0) << "nothing of the hidden quad shows";
+        }
+    }
+}
+
+// Material i draws submesh i; the last material covers further submeshes; a missing one draws nothing.
+TEST_F(RenderTest, MaterialsMapToSubmeshes) {
+    auto mesh = std::make_shared<Mesh>();
+    for (float x : {-0.6f, 0.6f}) {
+        auto base = std::uint32_t(mesh->positions.size());
+        mesh->positions.insert(
+            mesh->positions.end(),
+            {{x - 0.5f, -0.5f, 0}, {x - 0.5f, 0.5f, 0}, {x + 0.5f, 0.5f, 0}, {x + 0.5f, -0.5f, 0}});
+        mesh->submeshes.push_back({base, base + 1, base + 2, base, base + 2, base + 3});
+    }
+    mesh->RecalculateNormals();
+    mesh->RecalculateBounds();
+    struct Case {
+        const char* name;
+        std::vector<std::shared_ptr<Material>> materials;
+        Color left, right;
+    } cases[] = {
+        {"one material for both", {MakeMaterial(ShaderKind::Unlit, kRed)}, kRed, kRed},
+        {"two materials",
+         {MakeMaterial(ShaderKind::Unlit, kRed), MakeMaterial(ShaderKind::Unlit, kBlue)},
+         kRed,
+         kBlue},
+        {"second missing", {MakeMaterial(ShaderKind::Unlit, kRed), nullptr}, kRed, kBackground},
+        {"first missing", {nullptr, MakeMaterial(ShaderKind::Unlit, kBlue)}, kBackground, kBlue},
+        {"none", {}, kBackground, kBackground},
+    };
+    Camera* cam = MakeCamera();
+    MeshRenderer* r = MakeRenderer("Pair", mesh, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        r->materials = c.materials;
+        Draw(std::string("_") + c.name);
+        ExpectColor(At(Project(*cam, {-0.6f, 0, 0})), c.left, "left");
+        ExpectColor(At(Project(*cam, {0.6f, 0, 0})), c.right, "right");
+    }
+}
+
+// A second camera over the right half: what it clears decides what survives of the first camera's picture.
+TEST_F(RenderTest, CamerasClearTheirOwnViewport) {
+    struct Case {
+        const char* name;
+        CameraClear clear;
+        Color rightBackground;
+        bool quadOnRight;
+    } cases[] = {
+        {"solid colour", CameraClear::SolidColor, kBlue, true},
+        {"depth only", CameraClear::Depth, kRed, true},
+        {"nothing", CameraClear::Nothing, kRed, true},
+    };
+    Camera* first = MakeCamera({0, 0, -3}, kRed, "First");
+    first->cullingMask = 0;
+    Camera* second = MakeCamera({0, 0, -3}, kBlue, "Second");
+    second->depth = 1;
+    second->rect = {0.5f, 0, 0.5f, 1};
+    MakeRenderer("Green", Mesh::Quad(), MakeMaterial(ShaderKind::Unlit, kGreen), {0, 0, 0});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        second->clearFlags = c.clear;
+        Draw(std::string("_") + c.name);
+        ExpectColor(At(kWidth / 4, kHeight / 2), kRed, "left half is the first camera's");
+        ExpectColor(At(kWidth - 2, 2), c.rightBackground, "right half background");
+        ExpectColor(At(3 * kWidth / 4, kHeight / 2), kGreen, "the second camera's view centre");
+    }
+}
+
+// Flat-coloured card must read as a solid: the visible faces of a turned cube get clearly different light,
+// the folds between them show as darker lines, and a flat quad has no line across its middle.
+TEST_F(RenderTest, LitCubeReadsAsASolid) {
+    Camera* cam = MakeCamera({0, 0, -3}, {0.9f, 0.9f, 0.9f, 1});
+    const Color orange{1, 0.6f, 0.2f, 1};
+    MeshRenderer* cube = MakeRenderer("Cube", Mesh::Cube(), MakeMaterial(ShaderKind::Lit, orange));
+    cube->transform().setRotation(EulerToQuat({-25, 35, 0}));
+    Draw();
+
+    const Transform& t = cube->transform();
+    const Vec3 axes[] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
+    std::vector<Vec3> seen;
+    std::vector<int> brightness;
+    for (Vec3 a : axes) {
+        Vec3 centre = t.TransformPoint(a * 0.5f);
+        if (glm::dot(t.TransformDirection(a), cam->transform().position() - centre) <= 0) continue;
+        seen.push_back(a);
+        brightness.push_back(At(Project(*cam, centre)).sum());
+    }
+    ASSERT_EQ(seen.size(), 3u) << "a turned cube shows three faces";
+    for (std::size_t i = 0; i < 3; ++i)
+        for (std::size_t j = i + 1; j < 3; ++j)
+            EXPECT_GT(std::abs(brightness[i] - brightness[j]), 40)
+                << "faces " << i << " and " << j << ": " << brightness[i] << " vs " << brightness[j];
+    for (std::size_t i = 0; i < 3; ++i)
+        for (std::size_t j = i + 1; j < 3; ++j) {
+            Vec2 fold = Project(*cam, t.TransformPoint((seen[i] + seen[j]) * 0.5f));
+            EXPECT_LT(DarkestAround(fold).sum(), 0.8f * float(std::min(brightness[i], brightness[j])))
+                << "fold between faces " << i << " and " << j;
+        }
+
+    cube->gameObject().SetActive(false);
+    MakeRenderer("Card", Mesh::Quad(), MakeMaterial(ShaderKind::Lit, orange));
+    Draw("_quad");
+    const int middle = At(Project(*cam, {0, 0, 0})).sum();  // on the diagonal between its two triangles
+    const int aside = At(Project(*cam, {0.2f, -0.15f, 0})).sum();
+    EXPECT_NEAR(middle, aside, 6) << "no line where the two triangles of a flat face meet";
+    EXPECT_LT(DarkestAround(Project(*cam, {0.5f, 0, 0})).sum(), 0.8f * float(aside))
+        << "the border has a line";
+    EXPECT_GT(aside, 0);
+}
+
+TEST_F(RenderTest, ChangedMeshIsUploadedAgain) {
+    Camera* cam = MakeCamera();
+    auto mesh = Mesh::Quad();
+    MakeRenderer("Quad", mesh, MakeMaterial(ShaderKind::Unlit, kRed));
+    Draw();
+    ExpectColor(At(Project(*cam, {0, 0, 0})), kRed, "before");
+    for (Vec3& p : mesh->positions) p.x -= 1.0f;
+    mesh->RecalculateBounds();
+    mesh->MarkChanged();
+    Draw("_moved");
+    ExpectColor(At(Project(*cam, {0, 0, 0})), kBackground, "old place");
+    ExpectColor(At(Project(*cam, {-1, 0, 0})), kRed, "new place");
+}
+
+// Broken data is reported and drawn as well as it can be, never a crash.
+TEST_F(RenderTest, BrokenMeshesAndTexturesAreReported) {
+    Camera* cam = MakeCamera();
+    auto mesh = Mesh::Quad();
+    mesh->submeshes[0].insert(mesh->submeshes[0].end(), {0, 1, 99});  // a vertex that does not exist
+    mesh->normals.clear();
+    auto material = MakeMaterial(ShaderKind::Unlit, kRed);
+    material->texture = std::make_shared<Texture>();
+    material->texture->name = "short.png";
+    material->texture->width = material->texture->height = 4;
+    material->texture->rgba.assign(10, 0);
+    MakeRenderer("Broken", mesh, material);
+    auto target = Texture::MakeRenderTarget("Empty", 0, 0);
+    Camera* nowhere = MakeCamera({0, 0, -3}, kBlue, "Nowhere");
+    nowhere->targetTexture = target;
+
+    test::LogCapture log;
+    Draw();
+    ExpectColor(At(Project(*cam, {0, 0, 0})), kRed, "the good triangles, white texture");
+    EXPECT_TRUE(log.Contains("beyond its 4 vertices")) << "mesh";
+    EXPECT_TRUE(log.Contains("short.png")) << "texture";
+    EXPECT_TRUE(log.Contains("Render target Empty has no size")) << "target";
+    log.lines.clear();
+    Draw("_again");
+    EXPECT_TRUE(log.lines.empty()) << "each problem is reported once, not every frame";
+}
+
+TEST_F(RenderTest, ScreenshotIsTopRowFirstPng) {
+    Camera* cam = MakeCamera();
+    MakeRenderer("Up", Mesh::Quad(), MakeMaterial(ShaderKind::Unlit, kRed), {0, 1, 0});
+    Draw();
+    const std::string path = ScreenshotFolder() + "/RenderTest.ScreenshotIsTopRowFirstPng.png";
+    std::string error;
+    auto png = Texture::LoadFile(path, &error);  // the loader turns rows back to bottom first
+    ASSERT_TRUE(png) << error;
+    ASSERT_EQ(png->width, kWidth);
+    ASSERT_EQ(png->height, kHeight);
+    Vec2 red = Project(*cam, {0, 1, 0});
+    const std::uint8_t* p = &png->rgba[(std::size_t(red.y) * kWidth + std::size_t(red.x)) * 4];
+    EXPECT_EQ(int(p[0]), 255);
+    EXPECT_EQ(int(p[2]), 0);
+    EXPECT_EQ(int(p[3]), 255);
+    ExpectColor(At(red), kRed, "frame");
+}
+
+TEST(RenderPlatformTest, NoFrameNoScreenshot) {
+    PlatformOptions o;
+    o.mode = PlatformMode::Offscreen;
+    o.width = 32;
+    o.height = 32;
+    test::LogCapture log;
+    auto platform = CreateSdlPlatform(o);
+    if (!platform) GTEST_SKIP() << "no GL ES 3.0 context off-screen here";
+    std::vector<std::uint8_t> rgba;
+    int w = 0, h = 0;
+    EXPECT_FALSE(platform->ReadPixels(rgba, w, h));
+    EXPECT_FALSE(platform->SaveScreenshot(ScreenshotFolder() + "/never.png"));
+    EXPECT_TRUE(log.Contains("never.png"));
+    EXPECT_FALSE(std::filesystem::exists(ScreenshotFolder() + "/never.png"));
+    EXPECT_FALSE(CreateSdlPlatform(o)) << "one SDL window at a time";
+}
+
+// Windowed mode, for a machine with a display (or xvfb-run); set NETFOLD_TEST_WINDOWED=1 to run it.
+TEST(RenderPlatformTest, WindowedFrameUnderADisplay) {
+    if (!std::getenv("NETFOLD_TEST_WINDOWED")) GTEST_SKIP() << "set NETFOLD_TEST_WINDOWED=1 with a display";
+    PlatformOptions o;
+    o.width = kWidth;
+    o.height = kHeight;
+    o.vsync = false;
+    auto platform = CreateSdlPlatform(o);
+    ASSERT_TRUE(platform);
+    EXPECT_EQ(platform->mode(), PlatformMode::Windowed);
+    World w;
+    auto* cam = w.CreateObject("Cam")->AddComponent<Camera>();
+    cam->transform().setPosition({0, 0, -3});
+    auto* r = w.CreateObject("Quad")->AddComponent<MeshRenderer>();
+    r->sharedMesh = Mesh::Quad();
+    r->materials.push_back(MakeMaterial(ShaderKind::Unlit, kRed));
+    InputBuilder input;
+    EXPECT_TRUE(platform->PollEvents(input));
+    platform->Render(w);
+    std::vector<std::uint8_t> rgba;
+    int width = 0, height = 0;
+    ASSERT_TRUE(platform->ReadPixels(rgba, width, height)) << "the frame outlives the swap";
+    const std::uint8_t* c =
+        &rgba[(std::size_t(height / 2) * std::size_t(width) + std::size_t(width / 2)) * 4];
+    EXPECT_EQ(int(c[0]), 255);
+    EXPECT_EQ(int(c[1]), 0);
+    EXPECT_TRUE(platform->SaveScreenshot(ScreenshotFolder() + "/RenderPlatformTest.Windowed.png"));
+}
+
+}  // namespace
+}  // namespace nf
