@@ -81,7 +81,8 @@ int RunApp(int argc, char** argv) {
         world.setScreenSize(platform->drawableSize());
         for (const std::string& f : ContentFolders()) world.scenes().AddSearchFolder(JoinPath(f, "scenes"));
         std::string first = cl.scene.empty() ? gStartScene : cl.scene;
-        if (!world.scenes().LoadSceneNow(first)) {
+        // A scene with faults still plays (they are logged); only a missing one stops the game.
+        if (!world.scenes().LoadSceneNow(first) && !world.scenes().GetSceneByName(first)) {
             log::Error("Cannot start: scene " + first + " not found");
             return 1;
         }

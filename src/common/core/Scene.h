@@ -67,7 +67,8 @@ public:
     bool LoadScene(const std::string& name, LoadSceneMode mode = LoadSceneMode::Single);
     // Loads at the end of the next frame; the operation is done from then on.
     AsyncOperation LoadSceneAsync(const std::string& name, LoadSceneMode mode = LoadSceneMode::Single);
-    // Loads right now (start-up, tools, tests).
+    // Loads right now (start-up, tools, tests). False when the scene is missing or had faults (logged);
+    // a scene with faults is still loaded as far as it could be.
     bool LoadSceneNow(const std::string& name, LoadSceneMode mode = LoadSceneMode::Single);
     void UnloadScene(const std::string& name);
 

@@ -1,0 +1,42 @@
+// Small behaviours for the demo scene, which shows the runtime at work until the game's own scenes
+// open: a routine that ticks, sends messages and starts tweens, and a receiver that answers them.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "common/audio/AudioClip.h"
+#include "common/core/Component.h"
+#include "common/core/Lifetime.h"
+
+namespace nf {
+
+class GameObject;
+
+// Every `interval` seconds: a hop tween on its object, a "Beat" message to the target; after `beats`
+// beats it says so in the log and, with `quitWhenDone`, ends the game (headless demo runs).
+class DemoMetronome : public Component {
+public:
+    float interval = 0.5f;
+    int beats = 6;
+    bool quitWhenDone = false;
+    Ref<GameObject> target;
+    int count = 0;
+
+protected:
+    void Start() override;
+
+private:
+    Routine Tick();
+};
+
+// Answers "Beat" with a turn and a colour change, and "Pressed" by playing its sound.
+class DemoReceiver : public Component {
+public:
+    std::shared_ptr<AudioClip> sound;
+    int beatsHeard = 0;
+    void Beat();
+    void Pressed();
+};
+
+}  // namespace nf

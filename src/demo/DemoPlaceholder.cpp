@@ -1,2 +1,0 @@
-// Keeps the game library non-empty until the game's own folders fill up.
-namespace nf::demo {}

@@ -1,0 +1,73 @@
+#include "demo/SandboxLevelManager.h"
+
+#include "common/audio/AudioSource.h"
+#include "common/core/Log.h"
+#include "common/core/Registry.h"
+#include "common/core/World.h"
+#include "common/input/Input.h"
+#include "folding/Shape.h"
+#include "progress/GameData.h"
+
+namespace nf {
+
+static const ComponentRegistration<SandboxLevelManager> kSandbox(
+    "SandboxLevelManager", [](TypeBuilder<SandboxLevelManager>& t) {
+        t.Field("foldedSound", &SandboxLevelManager::foldedSound);
+        t.Field("unfoldedSound", &SandboxLevelManager::unfoldedSound);
+        t.Field("doubleTapSound", &SandboxLevelManager::doubleTapSound);
+        t.Field("completeSound", &SandboxLevelManager::completeSound);
+        t.Message("FoldFolded", &SandboxLevelManager::FoldFolded);
+        t.Message("FoldUnfolded", &SandboxLevelManager::FoldUnfolded);
+        t.Message("NetDoubleTap", &SandboxLevelManager::NetDoubleTap);
+        t.Message("TryToFoldBase", &SandboxLevelManager::TryToFoldBase);
+        t.Message("NoFoldForAwhile", &SandboxLevelManager::NoFoldForAwhile);
+        t.Message("NoFoldForLongTime", &SandboxLevelManager::NoFoldForLongTime);
+    });
+
+void SandboxLevelManager::Start() {
+    // Nothing else lifts the input gate here: the sandbox is always in play.
+    GameData::paused = false;
+}
+
+void SandboxLevelManager::Update() {
+    const Input& in = world().input();
+    if (Pointer::Down(in)) baseTriedThisPress_ = false;
+    if (in.GetKeyDown(Key::R)) world().scenes().LoadScene(gameObject().scene()->name());
+    int complete = 0;
+    for (Shape* s : world().FindObjectsOfType<Shape>()) complete += s->isComplete();
+    if (complete > completedNets_) Play(completeSound);
+    completedNets_ = complete;
+}
+
+void SandboxLevelManager::Play(const std::shared_ptr<AudioClip>& clip) {
+    if (auto* source = GetComponent<AudioSource>()) source->PlayOneShot(clip);
+}
+
+void SandboxLevelManager::Note(const std::string& what) { log::Debug("Sandbox: " + what); }
+
+void SandboxLevelManager::FoldFolded() {
+    Note("FoldFolded");
+    Play(foldedSound);
+}
+
+void SandboxLevelManager::FoldUnfolded() {
+    Note("FoldUnfolded");
+    Play(unfoldedSound);
+}
+
+void SandboxLevelManager::NetDoubleTap() {
+    Note("NetDoubleTap");
+    Play(doubleTapSound);
+}
+
+void SandboxLevelManager::TryToFoldBase() {
+    // The nets say this for every probe ray of every frame of a press on the base: note it once a press.
+    if (baseTriedThisPress_) return;
+    baseTriedThisPress_ = true;
+    Note("TryToFoldBase");
+}
+
+void SandboxLevelManager::NoFoldForAwhile() { Note("NoFoldForAwhile"); }
+void SandboxLevelManager::NoFoldForLongTime() { Note("NoFoldForLongTime"); }
+
+}  // namespace nf

@@ -1,0 +1,119 @@
+#include "folding/NetBuilder.h"
+
+#include <map>
+#include <mutex>
+
+#include "common/core/SceneFile.h"
+#include "common/core/World.h"
+#include "common/physics/Collider.h"
+#include "common/render/MeshRenderer.h"
+#include "folding/net/NetModel.h"
+
+namespace nf {
+namespace {
+
+std::shared_ptr<Mesh> ToMesh(const MeshData& data, const std::string& name) {
+    auto m = std::make_shared<Mesh>();
+    m->name = name;
+    m->positions = data.positions;
+    m->normals = data.normals;
+    m->uvs = data.uvs;
+    m->submeshes = data.submeshIndices;
+    if (m->normals.size() != m->positions.size()) m->RecalculateNormals();
+    m->RecalculateBounds();
+    return m;
+}
+
+// Meshes are shared by every copy of a net; materials are each renderer's own.
+struct BuiltNet {
+    std::shared_ptr<const NetModel> model;
+    std::vector<std::shared_ptr<Mesh>> faceMeshes;
+    std::shared_ptr<Mesh> hull;
+};
+
+std::map<const NetModel*, BuiltNet>& meshCache() {
+    static std::map<const NetModel*, BuiltNet> cache;
+    return cache;
+}
+
+std::map<std::string, std::shared_ptr<const NetModel>>& modelCache() {
+    static std::map<std::string, std::shared_ptr<const NetModel>> cache;
+    return cache;
+}
+
+const BuiltNet& MeshesFor(const NetModel& model) {
+    auto& cache = meshCache();
+    auto it = cache.find(&model);
+    if (it != cache.end()) return it->second;
+    BuiltNet built;
+    for (const NetFace& f : model.faces) built.faceMeshes.push_back(ToMesh(f.mesh, model.name + "/" + f.nodeName));
+    built.hull = ToMesh(model.collider, model.name + "/Collider");
+    return cache.emplace(&model, std::move(built)).first->second;
+}
+
+void AddCard(GameObject& g, std::shared_ptr<Mesh> mesh, int layer) {
+    g.setLayer(layer);
+    auto* r = g.AddComponent<MeshRenderer>();
+    r->sharedMesh = mesh;
+    auto outside = std::make_shared<Material>();
+    outside->name = "Card outside";
+    auto inside = std::make_shared<Material>();
+    inside->name = "Card inside";
+    inside->lighten = 0.35f;
+    r->materials = {outside, inside};
+    auto* c = g.AddComponent<MeshCollider>();
+    c->sharedMesh = mesh;
+}
+
+const bool kNetPrefabs = [] {
+    RegisterPrefabSource("net", [](World& world, const std::string& name, GameObject* parent, std::string& error) {
+        auto model = FindNetModel(name, error);
+        return model ? BuildNet(world, *model, parent) : nullptr;
+    });
+    return true;
+}();
+
+}  // namespace
+
+std::shared_ptr<const NetModel> FindNetModel(const std::string& name, std::string& error) {
+    auto& cache = modelCache();
+    if (auto it = cache.find(name); it != cache.end()) return it->second;
+    std::string file = FindNetFile(name);
+    if (file.empty()) {
+        error = "no net called " + name + " (looked for nets/" + name + ".json)";
+        return nullptr;
+    }
+    auto model = LoadNetModel(file, &error);
+    if (!model) return nullptr;
+    auto shared = std::make_shared<const NetModel>(std::move(*model));
+    cache[name] = shared;
+    return shared;
+}
+
+GameObject* BuildNet(World& world, const NetModel& model, GameObject* parent, int layer) {
+    const BuiltNet& meshes = MeshesFor(model);
+    GameObject* root = world.CreateObject(model.name, parent);
+    std::vector<GameObject*> nodes(model.faces.size(), nullptr);
+    for (std::size_t i = 0; i < model.faces.size(); ++i) {
+        const NetFace& f = model.faces[i];
+        GameObject* up = f.parent < 0 ? root : nodes[std::size_t(f.parent)];
+        GameObject* node = world.CreateObject(f.nodeName, up);
+        node->transform().setLocalPosition(f.localPosition);
+        node->transform().setLocalRotation(f.localRotation);
+        AddCard(*node, meshes.faceMeshes[i], layer);
+        nodes[i] = node;
+    }
+    GameObject* hull = world.CreateObject("Collider", root);
+    hull->setLayer(layer);
+    auto* r = hull->AddComponent<MeshRenderer>();
+    r->sharedMesh = meshes.hull;
+    r->materials = {std::make_shared<Material>()};
+    auto* c = hull->AddComponent<MeshCollider>();
+    c->sharedMesh = meshes.hull;
+    c->convex = true;
+    c->isTrigger = true;
+    root->setLayer(layer);
+    return root;
+}
+
+}  // namespace nf

@@ -1,0 +1,270 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "TestSupport.h"
+#include "common/core/Assets.h"
+#include "common/core/SceneFile.h"
+#include "common/geometry/Geometry.h"
+#include "common/physics/Collider.h"
+#include "common/render/Camera.h"
+#include "common/render/MeshRenderer.h"
+#include "folding/Building.h"
+#include "folding/Fold.h"
+#include "folding/NetBuilder.h"
+#include "folding/net/NetModel.h"
+#include "folding/Shape.h"
+#include "progress/GameData.h"
+#include "support/PlayerBot.h"
+
+namespace nf {
+namespace {
+
+std::vector<std::string> SuppliedNets() {
+    std::vector<std::string> names;
+    for (auto& e : std::filesystem::directory_iterator(std::string(NETFOLD_ASSET_DIR) + "/nets"))
+        if (e.path().extension() == ".json") names.push_back(e.path().stem().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A folding camera above and in front of the table, a stand-in level manager, and whatever the test adds.
+struct NetScene {
+    World world;
+    test::MessageLog* manager = nullptr;
+    test::LogCapture quiet;
+
+    NetScene() {
+        GameData::paused = false;
+        world.time().fixedStep = 1.0f / 60.0f;
+        world.setScreenSize({1280, 720});
+        world.scenes().CreateScene("test");
+        auto report = InstantiateJson(world, nlohmann::json::parse(R"([
+            { "name": "Folding Camera", "tag": "FoldingCamera", "layer": 8,
+              "transform": { "position": [0, 8, -6.5], "rotation": [52, 0, 0] },
+              "components": [ { "type": "Camera", "fieldOfView": 45 } ] },
+            { "name": "Level Manager", "tag": "LevelManager", "components": [ { "type": "TestMessageLog" } ] }
+        ])"), nullptr, "camera");
+        EXPECT_TRUE(report.ok());
+        manager = world.Find("Level Manager")->GetComponent<test::MessageLog>();
+    }
+    ~NetScene() { GameData::paused = true; }
+
+    Shape* AddNet(const std::string& net, const std::string& extra = "") {
+        std::string text = R"({ "prefab": "net:)" + net + R"(", "name": ")" + net +
+                           R"(", "components": [ { "type": "Shape", "shapeColor": "Orange")" + extra + "} ] }";
+        auto report = InstantiateJson(world, nlohmann::json::parse(text), nullptr, net);
+        EXPECT_TRUE(report.ok()) << (report.errors.empty() ? "" : report.errors[0]);
+        GameObject* g = world.Find(net);
+        return g ? g->GetComponent<Shape>() : nullptr;
+    }
+};
+
+TEST(NetSceneTest, EveryNetBuildsTheNodesTheFoldingCodeExpects) {
+    for (const std::string& name : SuppliedNets()) {
+        NetScene scene;
+        Shape* net = scene.AddNet(name);
+        ASSERT_NE(net, nullptr) << name;
+        std::string error;
+        auto model = FindNetModel(name, error);
+        ASSERT_TRUE(model) << error;
+        EXPECT_NE(net->baseFold.get(), nullptr) << name;
+        EXPECT_EQ(net->folds.size(), model->faces.size() - 1) << name;
+        ASSERT_TRUE(net->colliderShape) << name;
+        EXPECT_FALSE(net->colliderShape->activeSelf()) << "the whole-shape collider waits for completion";
+        auto* hull = net->colliderShape->GetComponent<MeshCollider>();
+        ASSERT_NE(hull, nullptr);
+        EXPECT_TRUE(hull->convex && hull->isTrigger);
+        for (auto& f : net->folds) {
+            Fold* face = f.get();
+            ASSERT_NE(face, nullptr);
+            int angle = 0;
+            EXPECT_TRUE(Fold::ParseFaceAngle(face->gameObject().name(), angle)) << face->gameObject().path();
+            EXPECT_EQ(face->gameObject().layer(), kFoldingLayer);
+            EXPECT_NE(face->GetComponent<MeshCollider>(), nullptr);
+            EXPECT_EQ(face->GetComponent<MeshRenderer>()->materials.size(), 2u) << "outside and inside";
+            EXPECT_FALSE(face->isFolded()) << "nets start flat";
+            // Nets whose true fold angles are not whole degrees lie flat to within a degree.
+            EXPECT_NEAR(face->transform().position().y, 0, 0.05) << face->gameObject().path();
+        }
+    }
+}
+
+TEST(NetSceneTest, ABadNetNamesItselfAndTheSceneStillLoads) {
+    NetScene scene;
+    auto report = InstantiateJson(scene.world, nlohmann::json::parse(R"([
+        { "prefab": "net:no_such_net", "name": "Ghost" }, { "name": "Still Here" } ])"), nullptr, "puzzle.json");
+    ASSERT_FALSE(report.ok());
+    EXPECT_NE(report.errors[0].find("no_such_net"), std::string::npos);
+    EXPECT_NE(report.errors[0].find("puzzle.json"), std::string::npos);
+    EXPECT_NE(scene.world.Find("Still Here"), nullptr);
+}
+
+class EveryNet : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(EveryNet, TheBotFoldsItThroughRealInputAndItCompletesOnce) {
+    for (bool touch : {false, true}) {
+        NetScene scene;
+        Shape* net = scene.AddNet(GetParam());
+        ASSERT_NE(net, nullptr);
+        int completions = 0;
+        net->completeCallback = [&] { ++completions; };
+        net->enable();
+        PlayerBot bot(scene.world, touch);
+        bot.Frames(200);  // the faces learn which way is up after 3 s
+        std::string failure;
+        EXPECT_TRUE(bot.FoldNet(*net, &failure)) << GetParam() << (touch ? " by touch: " : " by mouse: ") << failure;
+        bot.Frames(40);
+        EXPECT_EQ(completions, 1);
+        EXPECT_TRUE(net->isComplete());
+        EXPECT_EQ(scene.manager->count("FoldFolded"), int(net->folds.size()));
+        EXPECT_TRUE(net->colliderShape->activeSelf()) << "a finished net is picked as a whole";
+        EXPECT_FALSE(net->enabled());
+        for (auto& f : net->folds) EXPECT_TRUE(f->isFolded());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Nets, EveryNet, ::testing::ValuesIn(SuppliedNets()),
+                         [](const auto& info) { return info.param; });
+
+TEST(NetSceneTest, ProbingTapsAndIdleHintsFollowTheChild) {
+    NetScene scene;
+    Shape* net = scene.AddNet("cube_cross");
+    net->enable();
+    PlayerBot bot(scene.world);
+    bot.Frames(10);
+    // A tap on the base: probe rays that hit it tell the level manager; a second tap soon after is a
+    // double tap.
+    Vec2 base = bot.OnScreen(net->baseFold->transform().position());
+    bot.Tap(base);
+    int tries = scene.manager->count("TryToFoldBase");
+    EXPECT_GT(tries, 0);
+    EXPECT_EQ(scene.manager->count("NetDoubleTap"), 0);
+    bot.Frames(5);
+    bot.Tap(base);
+    EXPECT_EQ(scene.manager->count("NetDoubleTap"), 1);
+
+    // Left alone, the net nudges once after 5 s and once more after 15 s, then stays quiet.
+    net->reset();
+    bot.Frames(60 * 5 + 10);
+    EXPECT_EQ(scene.manager->count("NoFoldForAwhile"), 1);
+    bool someFaceFlashes = false;
+    for (auto& f : net->folds) someFaceFlashes = someFaceFlashes || f->flashing;
+    EXPECT_TRUE(someFaceFlashes);
+    bot.Frames(60 * 10 + 10);
+    EXPECT_EQ(scene.manager->count("NoFoldForLongTime"), 1);
+    bot.Frames(60 * 20);
+    EXPECT_EQ(scene.manager->count("NoFoldForAwhile"), 1);
+    EXPECT_EQ(scene.manager->count("NoFoldForLongTime"), 1);
+
+    // Paused, the net ignores the child and its timer stands still.
+    net->reset();
+    GameData::paused = true;
+    bot.Frames(60 * 20);
+    EXPECT_EQ(scene.manager->count("NoFoldForAwhile"), 1);
+    GameData::paused = false;
+}
+
+TEST(NetSceneTest, AGreyNetTakesItsColourAsItCloses) {
+    NetScene scene;
+    Shape* net = scene.AddNet("tetrahedron_star", R"(, "startGrey": true)");
+    net->reset();
+    net->enable();
+    PlayerBot bot(scene.world);
+    bot.Frames(200);
+    auto* baseRenderer = net->baseFold->GetComponent<MeshRenderer>();
+    EXPECT_EQ(baseRenderer->materials[0]->color, net->greyColor);
+    ASSERT_TRUE(bot.FoldNet(*net));
+    bot.Frames(40);
+    EXPECT_EQ(baseRenderer->materials[0]->color, ShapeSettings::ColorOf(ShapeColors::Orange));
+}
+
+TEST(NetSceneTest, ARepeatedSetupKeepsTheNetFoldable) {
+    // A building sets its nets up a second time; they must still fold.
+    NetScene scene;
+    Shape* net = scene.AddNet("cube_t");
+    std::size_t faces = net->folds.size();
+    net->setup();
+    net->setup();
+    EXPECT_EQ(net->folds.size(), faces);
+    for (auto& f : net->folds) EXPECT_NEAR(AngleBetween(f->foldedRotation, f->unfoldedRotation), 90, 0.5);
+    net->enable();
+    PlayerBot bot(scene.world);
+    bot.Frames(200);
+    std::string failure;
+    EXPECT_TRUE(bot.FoldNet(*net, &failure)) << failure;
+}
+
+// A building of nets under one node, with a main camera looking at the table.
+struct BuildingScene : NetScene {
+    Building* building = nullptr;
+    explicit BuildingScene(const char* nets) {
+        GameObject* town = world.CreateObject("Town");
+        building = town->AddComponent<Building>();
+        auto report = InstantiateJson(world, nlohmann::json::parse(nets), town, "town");
+        EXPECT_TRUE(report.ok());
+        GameObject* main = world.CreateObject("Main Camera");
+        main->setTag("MainCamera");
+        main->transform().setPosition({0, 8, -6.5f});
+        main->transform().setLocalEulerAngles({52, 0, 0});
+        // The same view as the folding camera, so the bot's screen points hold for both.
+        main->AddComponent<Camera>()->fieldOfView = 45;
+    }
+};
+
+TEST(NetSceneTest, ABuildingLaysOutItsNetsToBeFolded) {
+    BuildingScene scene(R"([
+        { "prefab": "net:cube_cross", "components": [ { "type": "Shape" } ] },
+        { "prefab": "net:cuboid_2x1x1_cross", "transform": { "position": [-3, 0, 0] }, "components": [ { "type": "Shape" } ] },
+        { "prefab": "net:square_pyramid_fan", "transform": { "position": [3, 0, -2] }, "components": [ { "type": "Shape" } ] } ])");
+    scene.world.Frame(1.0f / 60.0f);
+    auto& shapes = scene.building->shapes;
+    ASSERT_EQ(shapes.size(), 3u);
+    EXPECT_EQ(shapes[0]->transform().localPosition(), Vec3(0, 0, 0));
+    EXPECT_EQ(shapes[1]->transform().localPosition(), Vec3(3, 0, 3));
+    EXPECT_EQ(shapes[2]->transform().localPosition(), Vec3(3, 0, 3)) << "later nets share one spot";
+    EXPECT_EQ(shapes[2]->originalPosition, Vec3(3, 0, -2)) << "home is where the scene put the net";
+    EXPECT_EQ(shapes[2]->foldingPosition, Vec3(3, 0, 3));
+    // Pressing before every net is folded picks nothing.
+    PlayerBot bot(scene.world);
+    bot.Tap(bot.OnScreen(shapes[0]->transform().position()));
+    EXPECT_FALSE(scene.building->draggingShape);
+}
+
+TEST(NetSceneTest, ABuildingCompletesWhenEveryShapeIsFoldedAndHome) {
+    BuildingScene scene(R"([
+        { "prefab": "net:cube_cross", "components": [ { "type": "Shape" } ] },
+        { "prefab": "net:cuboid_2x1x1_cross", "transform": { "position": [-3, 0, -1] }, "components": [ { "type": "Shape" } ] } ])");
+    PlayerBot bot(scene.world);
+    bot.Frames(200);
+    auto& shapes = scene.building->shapes;
+    int done = 0;
+    scene.building->completeCallback = [&] { ++done; };
+    for (auto& s : shapes) ASSERT_TRUE(bot.FoldNet(*s));
+    bot.Frames(5);
+    EXPECT_TRUE(scene.building->_foldsComplete);
+    EXPECT_FALSE(scene.building->isComplete()) << "the second shape is still away from home";
+    EXPECT_EQ(done, 0);
+    // Carry the finished shape home by its whole-shape collider; near home it snaps into place.
+    Shape& away = *shapes[1];
+    Vec2 from = bot.OnScreen(away.transform().position() + Vec3(0, 0.4f, 0));
+    Vec2 to = bot.OnScreen(away.originalPosition + Vec3(0.3f, 0, 0.2f));
+    bot.input().MouseMove(from);
+    bot.input().MouseButton(0, true);
+    bot.Frame();
+    EXPECT_EQ(scene.building->draggingShape.get(), &away);
+    for (int i = 1; i <= 20; ++i) {
+        bot.input().MouseMove(from + (to - from) * (float(i) / 20.0f));
+        bot.Frame();
+        EXPECT_GE(away.transform().position().y, away.foldingPosition.y - 1e-4f) << "never below the table";
+    }
+    EXPECT_TRUE(away.isPlacedCorrectly()) << "snapped home within a unit";
+    bot.input().MouseButton(0, false);
+    bot.Frame();
+    EXPECT_EQ(done, 1);
+    EXPECT_TRUE(scene.building->isComplete());
+    EXPECT_FALSE(scene.building->enabled());
+}
+
+}  // namespace
+}  // namespace nf

@@ -1,0 +1,47 @@
+// A player for tests: it looks at the nets through the folding camera and folds them with the mouse or a
+// finger, through the same input path a child's touches take.
+#pragma once
+
+#include <string>
+
+#include "common/core/World.h"
+#include "common/input/Input.h"
+
+namespace nf {
+
+class Fold;
+class Shape;
+
+class PlayerBot {
+public:
+    explicit PlayerBot(World& world, bool useTouch = false) : world_(world), touch_(useTouch) {}
+
+    // One frame with whatever the bot is doing with the pointer.
+    void Frame();
+    void Frames(int n) {
+        for (int i = 0; i < n; ++i) Frame();
+    }
+    // Folds every open face of the net, one drag per face. False (with `failure` saying why) when a face
+    // cannot be reached or does not close.
+    bool FoldNet(Shape& net, std::string* failure = nullptr);
+    // Drags one face from where it is up to closed and lets go.
+    bool FoldFace(Fold& face, std::string* failure = nullptr);
+    // A quick tap at a screen point.
+    void Tap(Vec2 pixel);
+
+    // Where a world point is on the screen of the folding camera.
+    Vec2 OnScreen(Vec3 world) const;
+    InputBuilder& input() { return input_; }
+
+private:
+    void Press(Vec2 p);
+    void MoveTo(Vec2 p);
+    void Release(Vec2 p);
+    bool PickPoint(Fold& face, Vec2& pixel) const;
+
+    World& world_;
+    bool touch_;
+    InputBuilder input_;
+};
+
+}  // namespace nf
