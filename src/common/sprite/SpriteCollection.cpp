@@ -1,0 +1,278 @@
+#include "common/sprite/SpriteCollection.h"
+
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "common/core/Assets.h"
+#include "common/core/Log.h"
+#include "common/sprite/ArtSet.h"
+
+namespace nf {
+
+namespace {
+
+using nlohmann::json;
+
+struct ParseError {
+    std::string what;
+};
+
+float Number(const json& j, const std::string& where) {
+    if (!j.is_number()) throw ParseError{where + ": expected a number, got " + j.dump()};
+    return j.get<float>();
+}
+
+std::vector<float> Numbers(const json& j, std::size_t count, const std::string& where, const char* shape) {
+    if (!j.is_array() || j.size() != count)
+        throw ParseError{where + ": expected " + shape + ", got " + j.dump()};
+    std::vector<float> out;
+    for (auto& v : j) out.push_back(Number(v, where));
+    return out;
+}
+
+int PositiveInt(const json& doc, const char* key) {
+    auto it = doc.find(key);
+    if (it == doc.end() || !it->is_number_integer() || it->get<int>() <= 0)
+        throw ParseError{std::string(key) + ": expected the atlas size in pixels"};
+    return it->get<int>();
+}
+
+}  // namespace
+
+int SpriteSheet::IndexOf(const std::string& name) const {
+    auto it = index_.find(name);
+    return it == index_.end() ? -1 : it->second;
+}
+
+const SpriteDefinition* SpriteSheet::Find(const std::string& name) const {
+    int i = IndexOf(name);
+    return i < 0 ? nullptr : &sprites[std::size_t(i)];
+}
+
+void SpriteSheet::Reindex() {
+    index_.clear();
+    for (std::size_t i = 0; i < sprites.size(); ++i) index_.emplace(sprites[i].name, int(i));
+}
+
+namespace {
+
+// The sheet a parsed definition describes, against an atlas of the given size.
+std::shared_ptr<SpriteSheet> SheetFromJson(const json& doc, const std::string& file, int width, int height,
+                                           std::string& error) {
+    auto sheet = std::make_shared<SpriteSheet>();
+    try {
+        if (!doc.is_object()) throw ParseError{"expected an object with \"sprites\""};
+        if (auto it = doc.find("collection"); it != doc.end() && it->is_string()) sheet->collection = *it;
+        if (auto it = doc.find("artSet"); it != doc.end() && it->is_string()) sheet->artSet = *it;
+        if (auto it = doc.find("texelsPerUnit"); it != doc.end()) {
+            sheet->texelsPerUnit = Number(*it, "texelsPerUnit");
+            if (sheet->texelsPerUnit <= 0) throw ParseError{"texelsPerUnit: must be above 0"};
+        }
+        if (width <= 0) width = PositiveInt(doc, "width");
+        if (height <= 0) height = PositiveInt(doc, "height");
+        auto list = doc.find("sprites");
+        if (list == doc.end() || !list->is_array()) throw ParseError{"sprites: expected a list"};
+        for (std::size_t i = 0; i < list->size(); ++i) {
+            const json& s = (*list)[i];
+            std::string where = "sprite " + std::to_string(i);
+            if (!s.is_object()) throw ParseError{where + ": expected an object"};
+            SpriteDefinition d;
+            auto name = s.find("name");
+            if (name == s.end() || !name->is_string() || name->get<std::string>().empty())
+                throw ParseError{where + ": name: expected a text"};
+            d.name = *name;
+            where += " \"" + d.name + "\"";
+            for (const SpriteDefinition& other : sheet->sprites)
+                if (other.name == d.name) throw ParseError{where + ": a second sprite of that name"};
+            auto rect = s.find("rect");
+            if (rect == s.end()) throw ParseError{where + ": rect: missing"};
+            auto r = Numbers(*rect, 4, where + ": rect", "[x, y, width, height]");
+            if (r[0] < 0 || r[1] < 0 || r[2] <= 0 || r[3] <= 0 || r[0] + r[2] > float(width) ||
+                r[1] + r[3] > float(height))
+                throw ParseError{where + ": rect: outside the " + std::to_string(width) + "x" +
+                                 std::to_string(height) + " atlas"};
+            float bottom = float(height) - r[1] - r[3];
+            d.pixelRect = {r[0], bottom, r[2], r[3]};
+            d.uvMin = {r[0] / float(width), bottom / float(height)};
+            d.uvMax = {(r[0] + r[2]) / float(width), (bottom + r[3]) / float(height)};
+            if (auto size = s.find("size"); size != s.end()) {
+                auto v = Numbers(*size, 2, where + ": size", "[width, height]");
+                if (v[0] <= 0 || v[1] <= 0) throw ParseError{where + ": size: must be above 0"};
+                d.size = {v[0], v[1]};
+            } else {
+                d.size = Vec2(r[2], r[3]) / sheet->texelsPerUnit;
+            }
+            if (auto pivot = s.find("pivot"); pivot != s.end()) {
+                auto v = Numbers(*pivot, 2, where + ": pivot", "[x, y]");
+                d.pivot = {v[0], v[1]};
+            }
+            if (auto borders = s.find("borders"); borders != s.end()) {
+                auto v = Numbers(*borders, 4, where + ": borders", "[left, bottom, right, top]");
+                for (float b : v)
+                    if (b < 0) throw ParseError{where + ": borders: must not be negative"};
+                if (v[0] + v[2] > d.size.x || v[1] + v[3] > d.size.y)
+                    throw ParseError{where + ": borders: wider than the sprite"};
+                d.sliced = true;
+                d.borders = {v[0], v[1], v[2], v[3]};
+            }
+            sheet->sprites.push_back(std::move(d));
+        }
+    } catch (const ParseError& e) {
+        error = file + ": " + e.what;
+        return nullptr;
+    }
+    sheet->Reindex();
+    return sheet;
+}
+
+bool ParseJson(const std::string& text, const std::string& file, json& out, std::string& error) {
+    try {
+        out = json::parse(text, nullptr, true, /*ignore_comments=*/true);
+        return true;
+    } catch (const json::exception& e) {
+        error = file + ": " + e.what();
+        return false;
+    }
+}
+
+}  // namespace
+
+std::shared_ptr<SpriteSheet> SpriteSheet::Parse(const std::string& text, const std::string& file,
+                                                std::shared_ptr<Texture> texture, std::string& error) {
+    json doc;
+    if (!ParseJson(text, file, doc, error)) return nullptr;
+    auto sheet = SheetFromJson(doc, file, texture ? texture->width : 0, texture ? texture->height : 0, error);
+    if (sheet) sheet->texture = std::move(texture);
+    return sheet;
+}
+
+std::shared_ptr<SpriteSheet> SpriteSheet::LoadFile(const std::string& jsonPath, std::string& error) {
+    std::ifstream in(jsonPath, std::ios::binary);
+    if (!in) {
+        error = jsonPath + ": cannot be read";
+        return nullptr;
+    }
+    std::stringstream text;
+    text << in.rdbuf();
+    json doc;
+    if (!ParseJson(text.str(), jsonPath, doc, error)) return nullptr;
+    auto sheet = SheetFromJson(doc, jsonPath, 0, 0, error);
+    if (!sheet) return nullptr;
+
+    // The atlas picture the definition names, beside it; it has to have the size the coordinates assume.
+    std::filesystem::path folder = std::filesystem::path(jsonPath).parent_path();
+    std::string pictureName = std::filesystem::path(jsonPath).stem().string() + ".png";
+    if (auto it = doc.find("texture"); it != doc.end() && it->is_string()) pictureName = *it;
+    std::string picture = (folder / pictureName).string();
+    std::string textureError;
+    auto texture = Texture::LoadFile(picture, &textureError);
+    if (!texture) {
+        error = jsonPath + ": atlas " + textureError;
+        return nullptr;
+    }
+    if (doc.value("width", 0) != texture->width || doc.value("height", 0) != texture->height) {
+        error = jsonPath + ": the atlas " + picture + " is " + std::to_string(texture->width) + "x" +
+                std::to_string(texture->height) + ", not the size the definition gives";
+        return nullptr;
+    }
+    sheet->texture = std::move(texture);
+    return sheet;
+}
+
+std::string SpriteCollection::DefinitionPath(const std::string& collection, const std::string& artSet) {
+    return "sprites/" + artSet + "/" + collection + ".json";
+}
+
+const SpriteSheet* SpriteCollection::sheet(const std::string& artSet) const {
+    if (anySet_) return anySet_.get();
+    if (auto it = sheets_.find(artSet); it != sheets_.end()) return it->second.get();
+    if (tried_[artSet]) return nullptr;
+    tried_[artSet] = true;
+    std::string file = FindContentFile(DefinitionPath(name_, artSet));
+    if (file.empty()) return nullptr;
+    std::string error;
+    auto loaded = SpriteSheet::LoadFile(file, error);
+    if (!loaded) {
+        log::Error("SpriteCollection: " + error);
+        return nullptr;
+    }
+    sheets_[artSet] = loaded;
+    return loaded.get();
+}
+
+const SpriteSheet* SpriteCollection::sheet() const {
+    const std::string& current = ArtSet::Current();
+    if (const SpriteSheet* s = sheet(current)) return s;
+    if (const SpriteSheet* s = sheet(ArtSet::Other(current))) return s;
+    if (!tried_["(reported)"]) {
+        tried_["(reported)"] = true;
+        log::Error("SpriteCollection: \"" + name_ + "\" has no readable " + DefinitionPath(name_, current) +
+                   " or " + DefinitionPath(name_, ArtSet::Other(current)) + " in the content folders");
+    }
+    return nullptr;
+}
+
+const SpriteDefinition* SpriteCollection::Find(const std::string& name) const {
+    const SpriteSheet* s = sheet();
+    return s ? s->Find(name) : nullptr;
+}
+
+void SpriteCollection::AddSheet(std::shared_ptr<SpriteSheet> sheet) {
+    if (!sheet) return;
+    sheet->Reindex();
+    std::string set = sheet->artSet.empty() ? ArtSet::Current() : sheet->artSet;
+    tried_[set] = true;
+    sheets_[set] = std::move(sheet);
+}
+
+std::shared_ptr<SpriteCollection> SpriteCollection::FromTexture(const std::string& spriteName,
+                                                                std::shared_ptr<Texture> texture, Vec4 region,
+                                                                Vec2 pivot, float texelsPerUnit) {
+    auto c = std::make_shared<SpriteCollection>(spriteName);
+    auto sheet = std::make_shared<SpriteSheet>();
+    sheet->collection = spriteName;
+    sheet->texelsPerUnit = texelsPerUnit > 0 ? texelsPerUnit : 1;
+    SpriteDefinition d;
+    d.name = spriteName;
+    d.pixelRect = region;
+    float w = texture && texture->width > 0 ? float(texture->width) : 1.0f;
+    float h = texture && texture->height > 0 ? float(texture->height) : 1.0f;
+    d.uvMin = {region.x / w, region.y / h};
+    d.uvMax = {(region.x + region.z) / w, (region.y + region.w) / h};
+    d.size = Vec2(region.z, region.w) / sheet->texelsPerUnit;
+    d.pivot = pivot;
+    sheet->sprites.push_back(d);
+    sheet->texture = std::move(texture);
+    sheet->Reindex();
+    c->anySet_ = std::move(sheet);
+    return c;
+}
+
+namespace {
+// Collections by folder name: the current art set's sheet is read at once, so a broken definition is
+// reported where the collection is first used; the other set is read only if it is ever needed.
+const bool kCollectionLoader = [] {
+    RegisterAssetLoader<SpriteCollection>([](const std::string& name,
+                                             std::string& error) -> std::shared_ptr<SpriteCollection> {
+        auto c = std::make_shared<SpriteCollection>(name);
+        const std::string& current = ArtSet::Current();
+        for (const std::string& set : {current, ArtSet::Other(current)}) {
+            std::string file = FindContentFile(SpriteCollection::DefinitionPath(name, set));
+            if (file.empty()) continue;
+            auto sheet = SpriteSheet::LoadFile(file, error);
+            if (!sheet) return nullptr;
+            sheet->artSet = set;
+            c->AddSheet(std::move(sheet));
+            return c;
+        }
+        error = "no " + SpriteCollection::DefinitionPath(name, current) + " or " +
+                SpriteCollection::DefinitionPath(name, ArtSet::Other(current)) + " in the content folders";
+        return nullptr;
+    });
+    return true;
+}();
+}  // namespace
+
+}  // namespace nf
