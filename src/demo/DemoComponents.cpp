@@ -4,6 +4,7 @@
 #include "common/core/Log.h"
 #include "common/core/Registry.h"
 #include "common/core/World.h"
+#include "common/input/Input.h"
 #include "common/tween/Tween.h"
 
 namespace nf {
@@ -20,6 +21,17 @@ static const ComponentRegistration<DemoReceiver> kReceiver("DemoReceiver", [](Ty
     t.Message("Beat", &DemoReceiver::Beat);
     t.Message("Pressed", &DemoReceiver::Pressed);
 });
+
+static const ComponentRegistration<DemoSceneSwitch> kSwitch("DemoSceneSwitch", [](TypeBuilder<DemoSceneSwitch>& t) {
+    t.Field("backScene", &DemoSceneSwitch::backScene);
+    t.Message("Open", &DemoSceneSwitch::Open);
+});
+
+void DemoSceneSwitch::Open(std::string scene) { world().scenes().LoadScene(scene); }
+
+void DemoSceneSwitch::Update() {
+    if (!backScene.empty() && world().input().GetKeyDown(Key::Escape)) Open(backScene);
+}
 
 void DemoMetronome::Start() { StartRoutine("Tick", Tick()); }
 

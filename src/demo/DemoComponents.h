@@ -39,4 +39,14 @@ public:
     void Pressed();
 };
 
+// Opens the scene a button names ("Open" with the scene's name); Escape (the back key) opens `backScene`.
+class DemoSceneSwitch : public Component {
+public:
+    std::string backScene;
+    void Open(std::string scene);
+
+protected:
+    void Update() override;
+};
+
 }  // namespace nf
