@@ -93,7 +93,10 @@ void Fold::startFolding(std::function<void()> callback) {
     }
     Transform& t = transform();
     Vec3 pivot = t.position();
-    Vec3 up = t.TransformDirection(initialWorldUp);
+    // Until the face has captured its up direction (3 s after the net's set-up) it uses the world's, which
+    // is what it would capture on a net at rest; otherwise an edge-on face could not be dragged at first.
+    Vec3 upLocal = glm::length(initialWorldUp) > 0.5f ? initialWorldUp : t.InverseTransformDirection({0, 1, 0});
+    Vec3 up = t.TransformDirection(upLocal);
     refPlane = Plane::FromPoints(t.TransformPoint({0, 0, 0}), t.TransformPoint({0, 1, 0}), t.TransformPoint({1, 0, 0}));
     vertRefPlane = Plane::FromPoints(pivot, t.TransformPoint({0, 0, -1}) + up, t.TransformPoint({0, 0, 1}) + up);
     flatPlane = Plane::FromNormalAndPoint(up, pivot);

@@ -161,8 +161,7 @@ TEST_F(FoldTest, EdgeOnSwingPlaneUsesDistanceAndTurnsAtMost20DegreesAFrame) {
     // Looking along the hinge's swing plane: the camera sits out on +x looking back at the flap.
     UseCamera({6.0f, 0.5f, 0.0f}, {0.5f, 0.5f, 0});
     world.Frame(1.0f / 60.0f);
-    flap->setup();
-    flap->initialWorldUp = flap->transform().InverseTransformDirection({0, 1, 0});
+    flap->setup();  // straight away: the face has not captured its up direction yet
     input.MouseMove({640, 300});
     input.MouseButton(0, true);
     Frame();
