@@ -3,6 +3,6 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
-cmake --preset ci >/dev/null
+cmake --preset ci
 cmake --build --preset ci
 ctest --preset ci
