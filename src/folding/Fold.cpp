@@ -40,6 +40,12 @@ Camera* Fold::FoldingCamera(World& world) {
     return g ? g->GetComponent<Camera>() : nullptr;
 }
 
+bool Fold::AnyBeingDragged(World& world) {
+    for (Fold* f : world.FindObjectsOfType<Fold>())
+        if (f->folding && f->enabled()) return true;
+    return false;
+}
+
 void Fold::Start() {
     lastMouseAngle = 0;
     levelManager = world().FindWithTag("LevelManager");

@@ -68,6 +68,8 @@ public:
     static bool ParseFaceAngle(const std::string& name, int& angle);
     // The camera of the object tagged "FoldingCamera", or null.
     static Camera* FoldingCamera(World& world);
+    // Whether some face of some net is following a finger now.
+    static bool AnyBeingDragged(World& world);
 
 protected:
     void Start() override;

@@ -204,6 +204,9 @@ void Shape::ParseInput() {
         tapStartPosition = pointer;
     }
     bool held = Pointer::Held(in);
+    // One finger turns one face: while a face of any net follows it, the other nets on the table (a
+    // building lays several out at once) neither look for a face under it nor start one.
+    if (held && !foundPossibleFold && Fold::AnyBeingDragged(world())) return;
     if (held && !foundPossibleFold) {
         Camera* camera = Fold::FoldingCamera(world());
         if (!camera) return;

@@ -268,3 +268,42 @@ TEST(NetSceneTest, ABuildingCompletesWhenEveryShapeIsFoldedAndHome) {
 
 }  // namespace
 }  // namespace nf
+
+namespace nf {
+namespace {
+
+TEST(NetSceneTest, AFingerDraggingOneFaceNeverPicksUpAnotherNet) {
+    // Two nets on the table, both taking input: a face dragged across the other net stays the only one
+    // moving.
+    NetScene scene;
+    Shape* left = scene.AddNet("cube_cross");
+    left->transform().setPosition({-2.5f, 0, 0});
+    InstantiateJson(scene.world,
+                    nlohmann::json::parse(R"({ "prefab": "net:cuboid_2x1x1_cross", "name": "Right",
+                        "transform": { "position": [2.5, 0, 0] }, "components": [ { "type": "Shape" } ] })"),
+                    nullptr, "right");
+    Shape* right = scene.world.Find("Right")->GetComponent<Shape>();
+    left->setup();
+    left->enable();
+    right->enable();
+    PlayerBot bot(scene.world);
+    bot.Frames(5);
+    Fold* face = left->folds.back().get();
+    Vec2 start = bot.OnScreen(face->transform().TransformPoint({0.5f, 0, 0}));
+    Vec2 across = bot.OnScreen(right->transform().position());
+    bot.input().MouseMove(start);
+    bot.input().MouseButton(0, true);
+    bot.Frame();
+    for (int i = 1; i <= 30; ++i) {
+        bot.input().MouseMove(start + (across - start) * (float(i) / 30.0f));
+        bot.Frame();
+    }
+    bot.input().MouseButton(0, false);
+    bot.Frame();
+    for (auto& f : right->folds) EXPECT_FALSE(f->isFolded() || f->folding) << f->gameObject().path();
+    for (auto& f : right->folds)
+        EXPECT_NEAR(AngleBetween(f->transform().localRotation(), f->unfoldedRotation), 0, 1e-3);
+}
+
+}  // namespace
+}  // namespace nf

@@ -27,13 +27,15 @@ namespace {
 constexpr std::uint64_t kEvictAfterFrames = 600;
 // Neighbouring triangles closer than this to coplanar share a smooth surface; sharper folds get a line.
 const float kCreaseCos = std::cos(30.0f * kDegToRad);
-// Light on a face: ambient plus key times its diffuse term. A face turned to the viewer keeps its bright
-// colour (about 95%), the top of a box about 80%, its left side 65% and a face turned away 45%, so a cube
-// seen from any side shows faces of clearly different brightness.
-constexpr float kAmbient = 0.45f;
-constexpr float kKey = 0.65f;
-// Towards the key light, in view space: up, to the left and in front of the viewer (who looks along +z).
-const Vec3 kLightDirection = glm::normalize(Vec3(-0.3f, 0.55f, -0.78f));
+// Light on a face: ambient plus key times its diffuse term. The light comes mostly from the viewer, so the
+// faces a child looks at stay bright (folded shapes are seen from above, their fronts tilted down), while a
+// cube still shows faces of clearly different brightness: its top about 100%, its front 65% seen from
+// high up, its left 70% and its right side 50%.
+constexpr float kAmbient = 0.5f;
+constexpr float kKey = 0.55f;
+// Towards the key light, in view space: a little up, to the left and in front of the viewer (who looks
+// along +z).
+const Vec3 kLightDirection = glm::normalize(Vec3(-0.35f, 0.35f, -0.87f));
 
 struct Vertex {
     float position[3];
