@@ -68,6 +68,8 @@ public:
     // One frame of input parsing and the idle timer (what Update runs; views run it once more to let the
     // net see a release).
     void Step();
+    // The idle timer alone, for owners that keep a net counting while the child is not touching it.
+    void IdleTimer();
 
     // Completion and hints.
     void checkForComplete();
@@ -90,7 +92,6 @@ protected:
 
 private:
     void ParseInput();
-    void IdleTimer();
     void Visit(Transform& node);
     void Probe(Vec2 position, Camera& camera, LayerMask mask);
     bool setUpOnce_ = false;

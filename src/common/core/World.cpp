@@ -317,7 +317,10 @@ void World::Frame(float deltaTime) {
     }
 
     // 5. Services (tweens, audio, particles).
-    for (WorldService* s : serviceOrder_) s->Advance(*this);
+    // A service may be made during another's advance (a tween's completion starting the movie): walk a
+    // copy, and the new one advances from the next frame.
+    std::vector<WorldService*> services = serviceOrder_;
+    for (WorldService* s : services) s->Advance(*this);
 
     // 6. Destruction and scene loads.
     FlushDestroyed();

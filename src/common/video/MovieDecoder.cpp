@@ -1,0 +1,363 @@
+#include "common/video/MovieDecoder.h"
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <mutex>
+
+#include "common/core/Log.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/imgutils.h>
+#include <libavutil/opt.h>
+#include <libswresample/swresample.h>
+#include <libswscale/swscale.h>
+}
+
+namespace nf {
+
+namespace {
+
+std::string AvError(int code) {
+    char text[AV_ERROR_MAX_STRING_SIZE] = {};
+    if (av_strerror(code, text, sizeof text) < 0) std::snprintf(text, sizeof text, "error %d", code);
+    return text;
+}
+
+// FFmpeg talks on stderr by default; its lines go to the debug log instead, so a broken file shows up
+// once, in our own words, and the details are there for whoever turns the log up.
+void QuietFfmpeg() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        av_log_set_callback([](void* avcl, int level, const char* format, va_list args) {
+            if (level > AV_LOG_WARNING) return;
+            char line[512];
+            int prefix = 1;
+            av_log_format_line2(avcl, level, format, args, line, sizeof line, &prefix);
+            std::string text(line);
+            while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+            if (!text.empty()) log::Debug("FFmpeg: " + text);
+        });
+    });
+}
+
+struct FormatHolder {
+    AVFormatContext* format = nullptr;
+    ~FormatHolder() {
+        if (format) avformat_close_input(&format);
+    }
+};
+
+struct CodecHolder {
+    AVCodecContext* codec = nullptr;
+    ~CodecHolder() { avcodec_free_context(&codec); }
+};
+
+struct PacketHolder {
+    AVPacket* packet = av_packet_alloc();
+    ~PacketHolder() { av_packet_free(&packet); }
+};
+
+struct FrameHolder {
+    AVFrame* frame = av_frame_alloc();
+    ~FrameHolder() { av_frame_free(&frame); }
+};
+
+bool OpenFormat(const std::string& path, AVFormatContext*& format, std::string& why) {
+    QuietFfmpeg();
+    int r = avformat_open_input(&format, path.c_str(), nullptr, nullptr);
+    if (r < 0) {
+        why = "cannot open (" + AvError(r) + ")";
+        return false;
+    }
+    r = avformat_find_stream_info(format, nullptr);
+    if (r < 0) {
+        why = "cannot read its streams (" + AvError(r) + ")";
+        return false;
+    }
+    return true;
+}
+
+bool OpenCodec(const AVStream* stream, AVCodecContext*& codec, std::string& why) {
+    const AVCodec* decoder = avcodec_find_decoder(stream->codecpar->codec_id);
+    if (!decoder) {
+        why = std::string("no decoder for ") + avcodec_get_name(stream->codecpar->codec_id);
+        return false;
+    }
+    codec = avcodec_alloc_context3(decoder);
+    if (!codec) {
+        why = "out of memory";
+        return false;
+    }
+    int r = avcodec_parameters_to_context(codec, stream->codecpar);
+    if (r >= 0) {
+        codec->pkt_timebase = stream->time_base;
+        r = avcodec_open2(codec, decoder, nullptr);
+    }
+    if (r < 0) {
+        why = std::string("cannot start the ") + decoder->name + " decoder (" + AvError(r) + ")";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+struct MovieDecoder::Impl {
+    FormatHolder input;
+    CodecHolder video;
+    PacketHolder packet;
+    FrameHolder frame;
+    SwsContext* scaler = nullptr;
+    int stream = -1;
+    bool hasAudio = false;
+    bool flushing = false;  // the file is read to the end; the decoder gives back what it still holds
+    bool finished = false;
+    double timeBase = 0;
+    double startTime = 0;
+    double frameDuration = 0;
+    double lastTime = -1;
+    float aspect = 1;
+    std::vector<std::uint8_t> scratch;
+
+    ~Impl() { sws_freeContext(scaler); }
+
+    double FrameTime(const AVFrame& f) {
+        std::int64_t ts = f.best_effort_timestamp != AV_NOPTS_VALUE ? f.best_effort_timestamp : f.pts;
+        double t = ts != AV_NOPTS_VALUE ? double(ts) * timeBase - startTime
+                                        : (lastTime < 0 ? 0.0 : lastTime + frameDuration);
+        // Presentation order never goes back, whatever a damaged file says.
+        t = std::max(t, std::max(lastTime, 0.0));
+        lastTime = t;
+        return t;
+    }
+
+    bool Convert(const AVFrame& f, MovieFrame& out, std::string& why) {
+        const int w = f.width, h = f.height;
+        scaler = sws_getCachedContext(scaler, w, h, AVPixelFormat(f.format), w, h, AV_PIX_FMT_RGBA,
+                                      SWS_BILINEAR, nullptr, nullptr, nullptr);
+        if (!scaler) {
+            const char* name = av_get_pix_fmt_name(AVPixelFormat(f.format));
+            why = std::string("cannot convert ") + (name ? name : "unknown") + " pictures";
+            return false;
+        }
+        const int* from =
+            sws_getCoefficients(f.colorspace == AVCOL_SPC_BT709 ? SWS_CS_ITU709 : SWS_CS_DEFAULT);
+        sws_setColorspaceDetails(scaler, from, f.color_range == AVCOL_RANGE_JPEG ? 1 : 0,
+                                 sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16, 1 << 16);
+        const int stride = (w * 4 + 63) & ~63;
+        scratch.resize(std::size_t(stride) * std::size_t(h) + 64);
+        std::uint8_t* dst[4] = {scratch.data(), nullptr, nullptr, nullptr};
+        int dstStride[4] = {stride, 0, 0, 0};
+        sws_scale(scaler, f.data, f.linesize, 0, h, dst, dstStride);
+        // Textures keep the bottom row first.
+        out.width = w;
+        out.height = h;
+        out.rgba.resize(std::size_t(w) * std::size_t(h) * 4);
+        for (int y = 0; y < h; ++y)
+            std::memcpy(out.rgba.data() + std::size_t(h - 1 - y) * std::size_t(w) * 4,
+                        scratch.data() + std::size_t(y) * std::size_t(stride), std::size_t(w) * 4);
+        return true;
+    }
+};
+
+MovieDecoder::MovieDecoder() = default;
+MovieDecoder::~MovieDecoder() = default;
+
+bool MovieDecoder::Open(const std::string& path, std::string* error) {
+    impl_.reset();
+    path_ = path;
+    error_.clear();
+    auto fail = [&](const std::string& why) {
+        impl_.reset();
+        error_ = "Movie " + path + ": " + why;
+        if (error) *error = error_;
+        return false;
+    };
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) return fail("no such file");
+
+    auto impl = std::make_unique<Impl>();
+    std::string why;
+    if (!OpenFormat(path, impl->input.format, why)) return fail(why);
+    AVFormatContext* format = impl->input.format;
+    int stream = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    if (stream < 0) return fail("no video in it");
+    AVStream* s = format->streams[stream];
+    if (!OpenCodec(s, impl->video.codec, why)) return fail(why);
+    if (impl->video.codec->width <= 0 || impl->video.codec->height <= 0) return fail("the video has no size");
+    if (!impl->packet.packet || !impl->frame.frame) return fail("out of memory");
+    // Only the video is read here; the sound is read separately, all at once.
+    for (unsigned i = 0; i < format->nb_streams; ++i)
+        if (int(i) != stream) format->streams[i]->discard = AVDISCARD_ALL;
+
+    impl->stream = stream;
+    impl->hasAudio = av_find_best_stream(format, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0) >= 0;
+    impl->timeBase = av_q2d(s->time_base);
+    impl->startTime = s->start_time != AV_NOPTS_VALUE ? double(s->start_time) * impl->timeBase : 0.0;
+    AVRational rate = av_guess_frame_rate(format, s, nullptr);
+    impl->frameDuration = rate.num > 0 && rate.den > 0 ? 1.0 / av_q2d(rate) : 0.0;
+    AVRational sar = av_guess_sample_aspect_ratio(format, s, nullptr);
+    const double pixelAspect = sar.num > 0 && sar.den > 0 ? av_q2d(sar) : 1.0;
+    impl->aspect = float(double(impl->video.codec->width) * pixelAspect / double(impl->video.codec->height));
+    impl_ = std::move(impl);
+    return true;
+}
+
+bool MovieDecoder::isOpen() const { return impl_ != nullptr; }
+int MovieDecoder::width() const { return impl_ ? impl_->video.codec->width : 0; }
+int MovieDecoder::height() const { return impl_ ? impl_->video.codec->height : 0; }
+float MovieDecoder::displayAspect() const { return impl_ ? impl_->aspect : 1.0f; }
+double MovieDecoder::frameDuration() const { return impl_ ? impl_->frameDuration : 0.0; }
+bool MovieDecoder::hasAudio() const { return impl_ && impl_->hasAudio; }
+
+double MovieDecoder::duration() const {
+    if (!impl_ || impl_->input.format->duration == AV_NOPTS_VALUE) return 0;
+    return double(impl_->input.format->duration) / AV_TIME_BASE;
+}
+
+bool MovieDecoder::NextFrame(MovieFrame& out) {
+    if (!impl_ || impl_->finished) return false;
+    Impl& m = *impl_;
+    auto fail = [&](const std::string& why) {
+        m.finished = true;
+        error_ = "Movie " + path_ + ": " + why;
+        return false;
+    };
+    for (;;) {
+        int r = avcodec_receive_frame(m.video.codec, m.frame.frame);
+        if (r == 0) {
+            out.time = m.FrameTime(*m.frame.frame);
+            std::string why;
+            bool ok = m.Convert(*m.frame.frame, out, why);
+            av_frame_unref(m.frame.frame);
+            return ok ? true : fail(why);
+        }
+        if (r == AVERROR_EOF) {
+            m.finished = true;
+            return false;
+        }
+        if (r != AVERROR(EAGAIN)) return fail("cannot decode the video (" + AvError(r) + ")");
+        if (m.flushing) {
+            m.finished = true;
+            return false;
+        }
+        r = av_read_frame(m.input.format, m.packet.packet);
+        if (r == AVERROR_EOF) {
+            m.flushing = true;
+            avcodec_send_packet(m.video.codec, nullptr);
+            continue;
+        }
+        if (r < 0) return fail("cannot read the file (" + AvError(r) + ")");
+        if (m.packet.packet->stream_index == m.stream) {
+            r = avcodec_send_packet(m.video.codec, m.packet.packet);
+            // A damaged packet costs a picture or two, not the movie.
+            if (r < 0 && r != AVERROR_INVALIDDATA && r != AVERROR(EAGAIN)) {
+                av_packet_unref(m.packet.packet);
+                return fail("cannot decode the video (" + AvError(r) + ")");
+            }
+        }
+        av_packet_unref(m.packet.packet);
+    }
+}
+
+std::shared_ptr<AudioClip> MovieDecoder::DecodeAudio(std::string* error) {
+    auto fail = [&](const std::string& why) -> std::shared_ptr<AudioClip> {
+        if (error) *error = "Movie " + path_ + ": " + why;
+        return nullptr;
+    };
+    if (error) error->clear();
+    if (!impl_) return fail("not open");
+    if (!impl_->hasAudio) return nullptr;
+
+    FormatHolder input;
+    std::string why;
+    if (!OpenFormat(path_, input.format, why)) return fail(why);
+    int stream = av_find_best_stream(input.format, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+    if (stream < 0) return nullptr;
+    for (unsigned i = 0; i < input.format->nb_streams; ++i)
+        if (int(i) != stream) input.format->streams[i]->discard = AVDISCARD_ALL;
+    CodecHolder audio;
+    if (!OpenCodec(input.format->streams[stream], audio.codec, why)) return fail("sound: " + why);
+    AVCodecContext* codec = audio.codec;
+    const int rate = codec->sample_rate;
+    if (rate <= 0) return fail("the sound has no sample rate");
+
+    AVChannelLayout inLayout;
+    if (codec->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC || codec->ch_layout.nb_channels <= 0) {
+        av_channel_layout_default(&inLayout, std::max(codec->ch_layout.nb_channels, 1));
+    } else {
+        av_channel_layout_copy(&inLayout, &codec->ch_layout);
+    }
+    const int channels = std::min(inLayout.nb_channels, 2);
+    AVChannelLayout outLayout;
+    av_channel_layout_default(&outLayout, channels);
+    SwrContext* swr = nullptr;
+    int r = swr_alloc_set_opts2(&swr, &outLayout, AV_SAMPLE_FMT_S16, rate, &inLayout, codec->sample_fmt, rate,
+                                0, nullptr);
+    av_channel_layout_uninit(&inLayout);
+    av_channel_layout_uninit(&outLayout);
+    struct SwrHolder {
+        SwrContext*& swr;
+        ~SwrHolder() { swr_free(&swr); }
+    } swrHolder{swr};
+    if (r < 0 || !swr || (r = swr_init(swr)) < 0)
+        return fail("cannot convert the sound (" + AvError(r) + ")");
+
+    std::vector<int16_t> samples;
+    PacketHolder packet;
+    FrameHolder frame;
+    if (!packet.packet || !frame.frame) return fail("out of memory");
+    auto convert = [&](const AVFrame* f) -> bool {
+        const int inCount = f ? f->nb_samples : 0;
+        const int room = swr_get_out_samples(swr, inCount);
+        if (room <= 0) return true;
+        const std::size_t at = samples.size();
+        samples.resize(at + std::size_t(room) * std::size_t(channels));
+        std::uint8_t* out[1] = {reinterpret_cast<std::uint8_t*>(samples.data() + at)};
+        const int got = swr_convert(
+            swr, out, room, f ? const_cast<const std::uint8_t**>(f->extended_data) : nullptr, inCount);
+        if (got < 0) return false;
+        samples.resize(at + std::size_t(got) * std::size_t(channels));
+        return true;
+    };
+    auto drain = [&]() -> int {
+        for (;;) {
+            int d = avcodec_receive_frame(codec, frame.frame);
+            if (d == AVERROR(EAGAIN) || d == AVERROR_EOF) return 0;
+            if (d < 0) return d;
+            bool ok = convert(frame.frame);
+            av_frame_unref(frame.frame);
+            if (!ok) return AVERROR(EINVAL);
+        }
+    };
+    for (;;) {
+        r = av_read_frame(input.format, packet.packet);
+        if (r == AVERROR_EOF) break;
+        if (r < 0) return fail("cannot read the sound (" + AvError(r) + ")");
+        if (packet.packet->stream_index == stream) {
+            r = avcodec_send_packet(codec, packet.packet);
+            if (r < 0 && r != AVERROR_INVALIDDATA) {
+                av_packet_unref(packet.packet);
+                return fail("cannot decode the sound (" + AvError(r) + ")");
+            }
+        }
+        av_packet_unref(packet.packet);
+        if ((r = drain()) < 0) return fail("cannot decode the sound (" + AvError(r) + ")");
+    }
+    avcodec_send_packet(codec, nullptr);
+    if ((r = drain()) < 0) return fail("cannot decode the sound (" + AvError(r) + ")");
+    if (!convert(nullptr)) return fail("cannot convert the sound");
+
+    auto clip = AudioClip::FromSamples(std::filesystem::path(path_).stem().string(), rate, channels,
+                                       std::move(samples));
+    if (!clip) return fail("the sound track is empty");
+    return clip;
+}
+
+}  // namespace nf

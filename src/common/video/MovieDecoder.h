@@ -1,0 +1,60 @@
+// Reads a movie file (H.264 video and AAC sound in .mp4, or anything else FFmpeg reads): video frames one
+// at a time as RGBA pictures with their presentation times, and the whole sound track at once as a clip.
+// Main thread only; every error names the file.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/audio/AudioClip.h"
+
+namespace nf {
+
+struct MovieFrame {
+    double time = 0;  // seconds from the start of the movie when the frame is to be shown
+    int width = 0, height = 0;
+    std::vector<std::uint8_t> rgba;  // RGBA8, bottom row first (like Texture::rgba)
+};
+
+class MovieDecoder {
+  public:
+    MovieDecoder();
+    ~MovieDecoder();
+    MovieDecoder(const MovieDecoder&) = delete;
+    MovieDecoder& operator=(const MovieDecoder&) = delete;
+
+    // Opens the file and its video stream. False, with `error` naming the file, when it cannot be read or
+    // has no video it can decode.
+    bool Open(const std::string& path, std::string* error);
+    bool isOpen() const;
+    const std::string& path() const { return path_; }
+
+    int width() const;
+    int height() const;
+    // Width over height as the picture is meant to be seen (pixels need not be square).
+    float displayAspect() const;
+    // Seconds one frame stays on the screen (from the stream's frame rate; 0 when it does not say).
+    double frameDuration() const;
+    // The container's idea of the length, seconds (0 when it does not say).
+    double duration() const;
+    bool hasAudio() const;
+
+    // The next frame in presentation order. False at the end of the video, or on a decoding error (then
+    // error() says what went wrong; it stays empty at a clean end).
+    bool NextFrame(MovieFrame& out);
+    const std::string& error() const { return error_; }
+
+    // The whole sound track as 16-bit PCM at its own rate, mono or stereo (more channels are mixed down).
+    // Null when the movie has no sound, or (with `error` set) when it cannot be decoded.
+    std::shared_ptr<AudioClip> DecodeAudio(std::string* error);
+
+  private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+    std::string path_;
+    std::string error_;
+};
+
+}  // namespace nf

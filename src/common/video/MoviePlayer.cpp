@@ -1,0 +1,232 @@
+#include "common/video/MoviePlayer.h"
+
+#include <algorithm>
+#include <filesystem>
+
+#include "common/audio/AudioSource.h"
+#include "common/core/Assets.h"
+#include "common/core/GameObject.h"
+#include "common/core/Log.h"
+#include "common/input/Input.h"
+#include "common/render/Camera.h"
+#include "common/video/MovieDecoder.h"
+
+namespace nf {
+
+// --- MovieScreen
+
+MovieScreen::MovieScreen() : quad_(Mesh::Quad()) {
+    quad_->name = "Movie";
+    auto m = std::make_shared<Material>();
+    m->name = "Movie";
+    m->shader = ShaderKind::Unlit;
+    m->depthTest = false;
+    m->doubleSided = true;
+    materials.push_back(std::move(m));
+}
+
+void MovieScreen::OnDestroy() {
+    if (player_) player_->ScreenGone(this);
+}
+
+// --- MoviePlayer
+
+struct MoviePlayer::Playback {
+    MovieOperation operation;
+    std::string file;
+    MovieDecoder decoder;
+    MovieFrame shown;
+    MovieFrame pending;
+    bool hasPending = false;
+    bool videoOver = false;
+    double videoEnd = 0;  // when the last frame decoded so far leaves the screen
+    std::shared_ptr<Texture> texture;
+    std::shared_ptr<AudioClip> sound;
+    VoiceId voice;
+    Ref<GameObject> root;
+    Ref<Camera> camera;
+    Ref<MovieScreen> screen;
+    bool cancelOnTouch = false;
+    std::uint64_t startFrame = 0;
+    double clock = 0;
+};
+
+MoviePlayer::MoviePlayer(World& world) : world_(world) {}
+
+MoviePlayer::~MoviePlayer() {
+    // The world destroys its objects before its services, so a movie still here has lost its screen
+    // already; the audio device may be gone by now, so it is left alone.
+    if (!current_) return;
+    if (MovieScreen* s = current_->screen.get()) s->player_ = nullptr;
+    current_->operation.state_->done = true;
+    current_->operation.state_->cancelled = true;
+}
+
+MovieOperation MoviePlayer::Play(World& world, const std::string& file, bool cancelOnTouch,
+                                 Color background) {
+    return world.Service<MoviePlayer>().Start(file, cancelOnTouch, background);
+}
+
+double MoviePlayer::time() const { return current_ ? current_->clock : 0.0; }
+
+void MoviePlayer::Stop() {
+    if (current_) Finish(true);
+}
+
+MovieOperation MoviePlayer::Start(const std::string& file, bool cancelOnTouch, Color background) {
+    if (current_) Finish(true);
+
+    auto p = std::make_unique<Playback>();
+    p->operation.state_->done = false;
+    MovieOperation op = p->operation;
+    auto failNow = [&](const std::string& error) {
+        log::Error(error);
+        op.state_->done = true;
+        op.state_->failed = true;
+        op.state_->error = error;
+        return op;
+    };
+    // A content name first (the shipped movie), then the path as given.
+    std::string path = FindContentFile(file);
+    if (path.empty()) path = file;
+    std::string error;
+    if (!p->decoder.Open(path, &error)) {
+        std::error_code ec;
+        if (!std::filesystem::exists(path, ec))
+            error = "Movie " + file + ": no such file in the content folders";
+        return failNow(error);
+    }
+    if (!p->decoder.NextFrame(p->shown)) {
+        return failNow(p->decoder.error().empty() ? "Movie " + path + ": no pictures in it"
+                                                  : p->decoder.error());
+    }
+    p->videoEnd = p->shown.time + p->decoder.frameDuration();
+    p->sound = p->decoder.DecodeAudio(&error);
+    if (!p->sound && !error.empty()) log::Warning(error + "; playing it without sound");
+
+    p->file = file;
+    p->cancelOnTouch = cancelOnTouch;
+    p->startFrame = world_.time().frameCount;
+    p->texture = std::make_shared<Texture>();
+    p->texture->name = file;
+    p->texture->width = p->shown.width;
+    p->texture->height = p->shown.height;
+    p->texture->rgba = p->shown.rgba;
+
+    GameObject* root = world_.CreateObject("Movie");
+    root->setLayer(kLayer);
+    root->transform().setPosition({0, 0, kPlaneZ});
+    GameObject* camObject = world_.CreateObject("Movie Camera", root);
+    camObject->setLayer(kLayer);
+    camObject->transform().setLocalPosition({0, 0, -50});
+    Camera* cam = camObject->AddComponent<Camera>();
+    cam->orthographic = true;
+    cam->nearClipPlane = 1;
+    cam->farClipPlane = 100;
+    cam->depth = kCameraDepth;
+    cam->cullingMask = LayerBit(kLayer);
+    cam->clearFlags = CameraClear::SolidColor;
+    cam->backgroundColor = background;
+    GameObject* screenObject = world_.CreateObject("Movie Screen", root);
+    screenObject->setLayer(kLayer);
+    MovieScreen* screen = screenObject->AddComponent<MovieScreen>();
+    screen->materials[0]->texture = p->texture;
+    screen->player_ = this;
+    p->root = root;
+    p->camera = cam;
+    p->screen = screen;
+
+    if (p->sound) p->voice = world_.Service<AudioSystem>().device().Play(p->sound, 1.0f, false);
+    log::Info("Movie " + file + ": playing " + std::to_string(p->shown.width) + "x" +
+              std::to_string(p->shown.height) + (p->sound ? " with sound" : " without sound"));
+    current_ = std::move(p);
+    Fit();
+    return op;
+}
+
+void MoviePlayer::Finish(bool cancelled, const std::string& error, bool destroyObjects) {
+    if (!current_) return;
+    std::unique_ptr<Playback> p = std::move(current_);
+    if (AudioSystem* audio = world_.FindService<AudioSystem>(); audio && p->voice)
+        audio->device().Stop(p->voice);
+    if (MovieScreen* s = p->screen.get()) s->player_ = nullptr;
+    if (destroyObjects)
+        if (GameObject* root = p->root.get(); root && !root->isDestroyPending()) world_.Destroy(root);
+    MovieOperation::State& state = *p->operation.state_;
+    state.done = true;
+    state.cancelled = cancelled;
+    if (!error.empty()) {
+        log::Error(error);
+        state.failed = true;
+        state.error = error;
+    }
+}
+
+void MoviePlayer::ScreenGone(MovieScreen* screen) {
+    if (current_ && current_->screen.get() == screen) Finish(true, {}, false);
+}
+
+void MoviePlayer::Fit() {
+    Playback& p = *current_;
+    const Vec2 s = world_.screenSize();
+    if (s.x <= 0 || s.y <= 0) return;
+    if (Camera* cam = p.camera.get()) cam->orthographicSize = s.y * 0.5f;  // one unit per pixel
+    // As large as fits, with bars on the two sides that are left over.
+    const float aspect = std::max(p.decoder.displayAspect(), 1e-3f);
+    Vec2 size = s.x / s.y > aspect ? Vec2(s.y * aspect, s.y) : Vec2(s.x, s.x / aspect);
+    if (MovieScreen* screen = p.screen.get()) screen->transform().setLocalScale({size.x, size.y, 1});
+}
+
+void MoviePlayer::Advance(World& world) {
+    if (!current_) return;
+    Playback& p = *current_;
+    if (!p.root || !p.screen) return Finish(true, {}, false);
+    const bool firstFrame = world.time().frameCount == p.startFrame;
+
+    if (p.cancelOnTouch && !firstFrame) {
+        const Input& in = world.input();
+        bool touched = Pointer::Down(in);
+        for (const Touch& t : in.touches) touched = touched || t.phase == TouchPhase::Began;
+        if (touched) {
+            log::Info("Movie " + p.file + ": cancelled by a touch");
+            return Finish(true);
+        }
+    }
+
+    // Found, not made: a service made while the services advance would upset their order.
+    AudioSystem* audio = world.FindService<AudioSystem>();
+    const bool sounding = p.voice && audio && audio->device().IsPlaying(p.voice);
+    if (sounding)
+        p.clock = std::max(p.clock, double(audio->device().Position(p.voice)));
+    else if (!firstFrame)
+        p.clock += world.time().deltaTime;
+
+    bool changed = false;
+    for (;;) {
+        if (!p.hasPending && !p.videoOver) {
+            p.hasPending = p.decoder.NextFrame(p.pending);
+            if (!p.hasPending) {
+                p.videoOver = true;
+                if (!p.decoder.error().empty()) return Finish(false, p.decoder.error());
+            } else {
+                p.videoEnd = std::max(p.videoEnd, p.pending.time + p.decoder.frameDuration());
+            }
+        }
+        if (!p.hasPending || p.pending.time > p.clock) break;
+        std::swap(p.shown, p.pending);
+        p.hasPending = false;
+        changed = true;
+    }
+    if (changed) {
+        Texture& t = *p.texture;
+        t.width = p.shown.width;
+        t.height = p.shown.height;
+        t.rgba.swap(p.shown.rgba);  // the old pixels are overwritten by the next frame decoded
+        ++t.version;
+    }
+
+    if (p.videoOver && !p.hasPending && p.clock >= p.videoEnd && !sounding) return Finish(false);
+    Fit();
+}
+
+}  // namespace nf

@@ -1,0 +1,82 @@
+// The movie as the off-screen renderer draws it, over a scene that is still there underneath.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "TestSupport.h"
+#include "common/app/Platform.h"
+#include "common/render/Camera.h"
+#include "common/video/MoviePlayer.h"
+
+namespace nf {
+namespace {
+
+TEST(MovieRenderTest, CoversTheSceneWithThePictureTheRightWayUpBetweenBlackBars) {
+    if (std::system("command -v ffmpeg >/dev/null 2>&1 && ffmpeg -hide_banner -encoders 2>/dev/null | "
+                    "grep -q libx264") != 0)
+        GTEST_SKIP() << "the ffmpeg CLI or its libx264 encoder is not installed";
+    const std::string path = (std::filesystem::temp_directory_path() /
+                              ("netfold_movie_render_" + std::to_string(getpid()) + ".mp4"))
+                                 .string();
+    ASSERT_EQ(std::system(("ffmpeg -loglevel error -y -f lavfi -i "
+                           "'color=c=blue:size=64x48:rate=10,drawbox=x=0:y=0:w=64:h=24:color=red:t=fill' "
+                           "-t 1 -c:v libx264 -pix_fmt yuv420p '" +
+                           path + "' 2>/dev/null")
+                              .c_str()),
+              0);
+
+    constexpr int kWidth = 200, kHeight = 100;
+    PlatformOptions o;
+    o.mode = PlatformMode::Offscreen;
+    o.width = kWidth;
+    o.height = kHeight;
+    o.audio = false;
+    std::unique_ptr<Platform> platform;
+    {
+        test::LogCapture quiet;
+        platform = CreateSdlPlatform(o);
+    }
+    if (!platform) {
+        std::filesystem::remove(path);
+        GTEST_SKIP() << "no GL ES 3.0 context off-screen here";
+    }
+
+    test::LogCapture quiet;
+    World world;
+    world.time().fixedStep = 0.05f;
+    world.setScreenSize({kWidth, kHeight});
+    auto* scene = world.CreateObject("Main Camera")->AddComponent<Camera>();
+    scene->backgroundColor = {0, 1, 0, 1};
+    MovieOperation op = MoviePlayer::Play(world, path, true);
+    world.Frame(0.05f);
+    ASSERT_FALSE(op.isDone()) << op.error();
+    platform->Render(world);
+    std::vector<std::uint8_t> px;
+    int w = 0, h = 0;
+    ASSERT_TRUE(platform->ReadPixels(px, w, h));
+    const char* folder = std::getenv("NETFOLD_SCREENSHOT_DIR");
+    platform->SaveScreenshot(std::string(folder && *folder ? folder : "screenshots") +
+                             "/MovieRenderTest.png");
+    std::filesystem::remove(path);
+
+    auto at = [&](int x, int y) { return &px[(std::size_t(y) * std::size_t(w) + std::size_t(x)) * 4]; };
+    // 4:3 in 2:1: a picture 133 pixels wide in the middle, black either side, no green left anywhere.
+    for (int x : {5, 25, 175, 195}) {
+        SCOPED_TRACE(x);
+        const std::uint8_t* bar = at(x, 50);
+        EXPECT_LT(bar[0] + bar[1] + bar[2], 10);
+    }
+    const std::uint8_t* top = at(100, 80);
+    const std::uint8_t* bottom = at(100, 20);
+    EXPECT_GT(top[0], 200);
+    EXPECT_LT(top[2], 60);
+    EXPECT_GT(bottom[2], 200);
+    EXPECT_LT(bottom[0], 60);
+    for (int y = 0; y < h; y += 10)
+        for (int x = 0; x < w; x += 10) EXPECT_LT(at(x, y)[1], 100) << x << ", " << y;
+}
+
+}  // namespace
+}  // namespace nf

@@ -1,0 +1,474 @@
+// The stacking rules, completion and the input on the stack of a building puzzle.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "common/core/GameObject.h"
+#include "common/geometry/Geometry.h"
+#include "folding/Shape.h"
+#include "progress/GameData.h"
+#include "views/MultiShapeLevelView.h"
+#include "views/ShapeView.h"
+#include "views/StackedShapeView.h"
+#include "views/ViewFixture.h"
+#include "views/ViewInput.h"
+
+namespace nf {
+namespace {
+
+using viewtest::Puzzle;
+using viewtest::PuzzleOptions;
+
+constexpr int kStacking = int(LevelStates::Stacking);
+constexpr int kComplete = int(LevelStates::Complete);
+
+bool Sent(const std::vector<std::string>& messages, const std::string& what) {
+    return std::find(messages.begin(), messages.end(), what) != messages.end();
+}
+
+// Presses on stacked view i and drags sideways by `dx` pixels, `steps` frames of equal moves.
+void DragOnStacked(Puzzle& p, int i, float dx, int steps, bool release = true) {
+    Vec2 at = p.StackedPixel(i);
+    p.MouseDown(at);
+    p.Frame();
+    for (int k = 1; k <= steps; ++k) {
+        p.MouseMove(at + Vec2(dx * float(k) / float(steps), 0));
+        p.Frame();
+    }
+    if (release) {
+        p.MouseUp(at + Vec2(dx, 0));
+        p.Frame();
+    }
+}
+
+TEST(StackingTest, TwoShapesInOrderFinishTheBuilding) {
+    Puzzle p;
+    p.Start();
+    // The top shape first: it lands on the empty stack, out of order, on the pile.
+    p.PickFirst(1);
+    std::size_t mark = p.Mark();
+    p.FoldAndStack(1);
+    auto first = p.Since(mark);
+    EXPECT_EQ(first.front(), "ShapeCompleted false false false");
+    EXPECT_TRUE(Sent(first, "ShapeDropped"));
+    EXPECT_EQ(p.State(), kStacking);
+    ASSERT_EQ(p.level->shapesOnStack.size(), 1u);
+    EXPECT_EQ(p.level->shapesOnStack[0].get(), p.stacked[1]);
+    EXPECT_TRUE(p.stacked[1]->gameObject().activeSelf());
+    EXPECT_EQ(p.ViewState(1), int(ShapeViewState::Stacking));
+    EXPECT_FALSE(p.views[1]->net->activeSelf());
+    EXPECT_FALSE(p.level->activeShapeView);
+    EXPECT_TRUE(p.level->IsRoutineRunning("RemindAboutMoreShapes"));
+
+    // A net dragged near the folding position clears the stack before it is let go.
+    p.DragFromSlot(0, p.NetAim(0, 3), false);
+    EXPECT_TRUE(p.level->shapesOnStack.empty());
+    p.MouseUp(p.OnScreen(p.NetAim(0, 3)));
+    p.Frame();
+    p.Seconds(0.5f);
+    EXPECT_EQ(p.level->activeShapeView.get(), p.views[0]);
+    EXPECT_EQ(p.ViewState(1), int(ShapeViewState::Library));
+    EXPECT_TRUE(
+        PositionsEqual(p.views[1]->transform().position(), p.libraryShapes[1]->transform().position()));
+
+    mark = p.Mark();
+    p.FoldAndStack(0);
+    EXPECT_EQ(p.Since(mark).front(), "ShapeCompleted true true false");
+    ASSERT_EQ(p.level->shapesOnStack.size(), 1u);
+    EXPECT_TRUE(p.stacked[0]->IsComplete());
+    EXPECT_FALSE(p.level->IsRoutineRunning("RemindAboutMoreShapes")) << "every needed net is folded";
+
+    mark = p.Mark();
+    p.PlaceShape(1);
+    auto last = p.Since(mark);
+    EXPECT_TRUE(Sent(last, "StopScaffolding"));
+    EXPECT_TRUE(Sent(last, "PlayBuildingCompleteSound"));
+    EXPECT_EQ(p.completions, 1);
+    EXPECT_EQ(p.State(), kComplete);
+    // Nothing more is read once complete.
+    p.TapAt(p.StackedPixel(1));
+    p.TapAt(p.StackedPixel(1));
+    EXPECT_EQ(p.level->shapesOnStack.size(), 2u);
+}
+
+struct TurnRuleCase {
+    const char* name;
+    std::vector<float> yaw;  // building yaw of each needed shape
+    int turned;              // the shape placed turned away from it (every shape below it is placed first)
+    const char* message;     // what its landing sends, if anything
+    bool completes;
+};
+class TurnRuleTest : public ::testing::TestWithParam<TurnRuleCase> {};
+
+// A shape placed in order but 15 degrees or more away from its building orientation cannot snap.
+TEST_P(TurnRuleTest, InOrderButTurnedAway) {
+    const TurnRuleCase& c = GetParam();
+    Puzzle p({int(c.yaw.size()), 0, c.yaw});
+    p.Start();
+    p.FoldEverything();
+    for (int i = 1; i < c.turned; ++i) p.PlaceShape(i);
+    std::size_t mark = p.Mark();
+    p.PlaceShape(c.turned);
+    auto sent = p.Since(mark);
+    for (const char* m : {"RotateTop", "RotateLast"})
+        EXPECT_EQ(Sent(sent, m), c.message && std::string(c.message) == m) << m;
+    EXPECT_EQ(p.State(), c.completes ? kComplete : kStacking);
+    EXPECT_EQ(p.stacked[std::size_t(c.turned)]->IsRotatedCorrectly(), c.completes);
+    if (!c.completes) {
+        EXPECT_TRUE(p.level->IsRoutineRunning("RemindRotate"));
+        EXPECT_EQ(p.level->IsRoutineRunning("FlashPreview"),
+                  c.message && std::string(c.message) == "RotateTop");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rules, TurnRuleTest,
+    ::testing::Values(TurnRuleCase{"LastOfTwo", {0, 90}, 1, "RotateLast", false},
+                      TurnRuleCase{"SecondOfThree", {0, 90, 0}, 1, "RotateTop", false},
+                      TurnRuleCase{"LastOfThree", {0, 0, 90}, 2, "RotateLast", false},
+                      TurnRuleCase{"SecondOfFour", {0, 90, 0, 0}, 1, nullptr, false},
+                      TurnRuleCase{"WithinFifteenDegreesSnaps", {0, 14}, 1, nullptr, true}),
+    [](const ::testing::TestParamInfo<TurnRuleCase>& i) { return std::string(i.param.name); });
+
+TEST(StackingTest, OutOfOrderShapesPileUpAndTheSecondIsReported) {
+    Puzzle p({3, 0, {}});
+    p.Start();
+    p.FoldEverything();
+    ASSERT_EQ(p.level->shapesOnStack.size(), 1u);
+    std::size_t mark = p.Mark();
+    p.DragFromSlot(2, p.stack->transform().position());
+    p.Seconds(0.33f + 0.3f);
+    EXPECT_FALSE(p.SentSince(mark, "IncorrectlyStacked"));
+    p.Seconds(0.2f);
+    EXPECT_TRUE(p.SentSince(mark, "IncorrectlyStacked"));
+    EXPECT_FALSE(p.level->IsStackedInOrder(p.stacked[2]));
+    EXPECT_EQ(p.State(), kStacking);
+    // On the pile: its centre half its height above the base shape's top.
+    EXPECT_TRUE(PositionsEqual(p.stacked[2]->transform().position(),
+                               p.stack->transform().TransformPoint({0, 1.5f, 0})));
+    EXPECT_FALSE(p.stacked[2]->IsComplete());
+}
+
+TEST(StackingTest, TheFirstShapeOnAnEmptyStackIsNeverReportedAsWrong) {
+    Puzzle p;
+    p.Start();
+    p.PickFirst(1);
+    std::size_t mark = p.Mark();
+    p.FoldAndStack(1);
+    p.Seconds(1);
+    EXPECT_FALSE(p.SentSince(mark, "IncorrectlyStacked"));
+    EXPECT_TRUE(PositionsEqual(p.stacked[1]->transform().position(),
+                               p.stack->transform().TransformPoint({0, 0.5f, 0})));
+}
+
+TEST(StackingTest, ADistractorIsWrongAndRemindedAbout) {
+    Puzzle p({1, 1, {}});
+    p.Start();
+    p.PickFirst(1);
+    std::size_t mark = p.Mark();
+    p.FoldAll(1);
+    auto sent = p.Since(mark);
+    EXPECT_TRUE(Sent(sent, "WrongAction"));
+    EXPECT_EQ(
+        std::count_if(sent.begin(), sent.end(), [](auto& m) { return m.rfind("ShapeCompleted", 0) == 0; }),
+        0);
+    p.Seconds(1.8f);
+    EXPECT_TRUE(p.level->IsRoutineRunning("RemindWrongShape"));
+    mark = p.Mark();
+    p.Seconds(14.5f);
+    EXPECT_FALSE(p.SentSince(mark, "WrongShapeOnStack"));
+    p.Seconds(0.6f);
+    EXPECT_TRUE(p.SentSince(mark, "WrongShapeOnStack"));
+    EXPECT_TRUE(p.stacked[1]->gameObject().GetComponentInChildren<Shape>()->flashing);
+    EXPECT_NE(p.State(), kComplete);
+}
+
+TEST(StackingTest, ASingleShapeFinishesWhateverItsTurnAndThenTurnsRight) {
+    Puzzle p({1, 0, {90}});
+    p.Start();
+    p.PickFirst(0);
+    std::size_t mark = p.Mark();
+    p.FoldAll(0);
+    EXPECT_EQ(p.Since(mark).front(), "ShapeCompleted true false true");
+    p.Frames(62);
+    // Turned away again before it reaches the stack.
+    p.views[0]->transform().setLocalRotation(kIdentityRotation);
+    p.Seconds(0.8f);
+    EXPECT_EQ(p.State(), kComplete);
+    EXPECT_EQ(p.completions, 1);
+    EXPECT_FALSE(p.SentSince(mark, "PlayBuildingCompleteSound"));
+    EXPECT_FALSE(p.stacked[0]->IsRotatedCorrectly());
+    p.Seconds(1.4f);
+    EXPECT_FALSE(p.stacked[0]->IsRotatedCorrectly());
+    p.Seconds(1.2f);
+    EXPECT_TRUE(p.stacked[0]->IsRotatedCorrectly());
+    EXPECT_TRUE(PositionsEqual(p.level->GetCompletePosition(), p.nets[0]->transform().position()));
+}
+
+TEST(StackingTest, AFinishedShapeFromTheLibraryMakesRoomOnAFullStack) {
+    Puzzle p({2, 1, {0, 90}});
+    p.Start();
+    p.FoldEverything();
+    p.PlaceShape(1);
+    ASSERT_EQ(p.level->shapesOnStack.size(), 2u);
+    ASSERT_EQ(p.State(), kStacking);
+    // The stack holds as many shapes as the picture: dragging another one out sends the top one back.
+    p.DragFromSlot(2, p.stack->transform().position(), false);
+    ASSERT_EQ(p.State(), int(LevelStates::Adding));
+    ASSERT_EQ(p.level->shapesOnStack.size(), 1u);
+    EXPECT_EQ(p.level->shapesOnStack[0].get(), p.stacked[0]);
+    p.MouseUp(p.OnScreen(p.stack->transform().position()));
+    p.Frame();
+    p.Seconds(0.8f);
+    ASSERT_EQ(p.level->shapesOnStack.size(), 2u);
+    EXPECT_EQ(p.level->shapesOnStack[1].get(), p.stacked[2]);
+    EXPECT_EQ(p.ViewState(1), int(ShapeViewState::Library));
+    EXPECT_TRUE(p.level->IsRoutineRunning("RemindWrongShape"));
+    EXPECT_EQ(p.State(), kStacking);
+}
+
+TEST(StackingTest, AShapeLetGoFarFromTheStackGoesBack) {
+    Puzzle p;
+    p.Start();
+    p.FoldEverything();
+    std::size_t mark = p.Mark();
+    Vec3 slot = p.libraryShapes[1]->transform().position();
+    p.DragFromSlot(1, glm::mix(slot, p.stack->transform().position(), 0.2f));
+    p.Seconds(0.5f);
+    EXPECT_FALSE(p.SentSince(mark, "StopScaffolding"));
+    EXPECT_EQ(p.ViewState(1), int(ShapeViewState::Library));
+    EXPECT_EQ(p.level->shapesOnStack.size(), 1u);
+    EXPECT_EQ(p.State(), kStacking);
+}
+
+TEST(StackingTest, TheBaseTurnsToItsBuildingOrientationWhileDragged) {
+    Puzzle p({2, 0, {30, 0}});
+    p.Start();
+    p.PickFirst(0);
+    p.FoldAndStack(0);
+    EXPECT_TRUE(p.stacked[0]->IsRotatedCorrectly()) << "turned to its building orientation as it finished";
+    p.TapAt(p.StackedPixel(0));
+    p.TapAt(p.StackedPixel(0));
+    p.Seconds(0.5f);
+    ASSERT_EQ(p.ViewState(0), int(ShapeViewState::Library));
+    p.stack->transform().setLocalEulerAngles({0, 40, 0});
+    p.DragFromSlot(0, p.stack->transform().position(), false);
+    Quat expected = p.stacked[0]->GetCompleteRotation() * AngleAxis(40, {0, 1, 0});
+    EXPECT_TRUE(RotationsEqual(p.views[0]->transform().localRotation(), expected));
+    p.MouseUp(p.OnScreen(p.stack->transform().position()));
+    p.Frame();
+    p.Seconds(0.8f);
+    ASSERT_EQ(p.level->shapesOnStack.size(), 1u);
+    EXPECT_TRUE(p.level->IsStackedInOrder(p.stacked[0]));
+    EXPECT_TRUE(p.stacked[0]->IsComplete());
+}
+
+TEST(StackingTest, TheCoachingNamesTheBaseAndTheSecondShape) {
+    struct Case {
+        int level;
+        std::vector<std::string> coaching;  // for folding shapes 2, 1 and 0, in that order
+    } cases[] = {{0,
+                  {"ShapeCompleted false false false", "ShapeCompleted false true false",
+                   "ShapeCompleted true false false"}},
+                 // The eighth level coaches its third finished shape as the second.
+                 {7,
+                  {"ShapeCompleted false false false", "ShapeCompleted false false false",
+                   "ShapeCompleted true true false"}}};
+    for (const Case& c : cases) {
+        Puzzle p({3, 0, {}});
+        GameData::levelIndex = c.level;
+        p.Start();
+        std::vector<std::string> coaching;
+        auto record = [&](std::size_t mark) {
+            for (auto& m : p.Since(mark))
+                if (m.rfind("ShapeCompleted", 0) == 0) coaching.push_back(m);
+        };
+        p.PickFirst(2);
+        std::size_t mark = p.Mark();
+        p.FoldAndStack(2);
+        record(mark);
+        for (int i : {1, 0}) {
+            p.BringNet(i);
+            mark = p.Mark();
+            p.FoldAndStack(i);
+            record(mark);
+        }
+        EXPECT_EQ(coaching, c.coaching) << "level index " << c.level;
+    }
+}
+
+TEST(StackingTest, InTheThirdLevelEveryFinishedShapeTurnsToItsBuildingOrientation) {
+    for (int level : {0, 2}) {
+        Puzzle p({2, 0, {0, 90}});
+        GameData::levelIndex = level;
+        p.Start();
+        p.PickFirst(1);
+        p.FoldAndStack(1);
+        EXPECT_EQ(p.stacked[1]->IsRotatedCorrectly(), level == 2) << level;
+    }
+}
+
+TEST(StackingTest, APuzzlePlayedThroughTouchesAlone) {
+    Puzzle p;
+    p.Start();
+    p.Seconds(3.0f);  // the faces learn their up direction
+    std::string failure;
+    p.PickFirst(1);
+    ASSERT_TRUE(p.bot.FoldNet(*p.nets[1], &failure)) << failure;
+    p.Seconds(1.8f);
+    p.BringNet(0);
+    ASSERT_TRUE(p.bot.FoldNet(*p.nets[0], &failure)) << failure;
+    p.Seconds(1.8f);
+    ASSERT_EQ(p.level->shapesOnStack.size(), 1u);
+    p.PlaceShape(1);
+    EXPECT_EQ(p.State(), kComplete);
+    EXPECT_EQ(p.completions, 1);
+    EXPECT_EQ(p.Count("FoldFolded"), 2);
+}
+
+// --- input on the stack
+
+TEST(StackInputTest, ADoubleTapSendsTheShapeAndEverythingAboveItBack) {
+    Puzzle p({3, 0, {0, 90, 0}});
+    p.Start();
+    p.FoldEverything();
+    p.PlaceShape(1);
+    ASSERT_EQ(p.level->shapesOnStack.size(), 2u);
+    // Single presses on two different shapes are no double tap.
+    p.TapAt(p.StackedPixel(1));
+    p.TapAt(p.StackedPixel(0));
+    p.Seconds(0.4f);
+    EXPECT_EQ(p.level->shapesOnStack.size(), 2u);
+    p.TapAt(p.StackedPixel(0));
+    p.TapAt(p.StackedPixel(0));
+    EXPECT_TRUE(p.level->shapesOnStack.empty());
+    EXPECT_FALSE(p.stacked[0]->gameObject().activeSelf());
+    EXPECT_FALSE(p.stacked[1]->gameObject().activeSelf());
+    EXPECT_FALSE(p.level->IsRoutineRunning("RemindRotate"));
+    p.Seconds(0.4f);
+    EXPECT_EQ(p.ViewState(0), int(ShapeViewState::Library));
+    EXPECT_EQ(p.ViewState(1), int(ShapeViewState::Library));
+    EXPECT_EQ(p.State(), kStacking);
+}
+
+TEST(StackInputTest, DraggingTheBottomShapeTurnsTheStackAndThePicture) {
+    Puzzle p({2, 0, {0, 90}});
+    p.Start();
+    p.FoldEverything();
+    p.PlaceShape(1);
+    Quat s1 = p.stacked[1]->transform().localRotation();
+    DragOnStacked(p, 0, 100, 10);
+    // A rightward drag turns the other way round: 100 pixels at 0.33 degrees each.
+    EXPECT_NEAR(NormalizeAngle180(p.stack->transform().localEulerAngles().y), -33, 0.1f);
+    EXPECT_TRUE(RotationsEqual(p.preview->transform().localRotation(), p.stack->transform().localRotation()));
+    EXPECT_TRUE(RotationsEqual(p.stacked[1]->transform().localRotation(), s1));
+}
+
+TEST(StackInputTest, AShapeStandingRightDoesNotTurn) {
+    Puzzle p({3, 0, {}});
+    p.Start();
+    p.FoldEverything();
+    p.PlaceShape(1);
+    ASSERT_TRUE(p.stacked[1]->IsRotatedCorrectly());
+    Quat before = p.stacked[1]->transform().localRotation();
+    Quat stack = p.stack->transform().localRotation();
+    DragOnStacked(p, 1, -100, 10);
+    EXPECT_TRUE(RotationsEqual(p.stacked[1]->transform().localRotation(), before));
+    EXPECT_TRUE(RotationsEqual(p.stack->transform().localRotation(), stack));
+}
+
+TEST(StackInputTest, AShapeTurnedIntoPlaceSnapsAndPlaysTheSnap) {
+    Puzzle p({3, 0, {0, 90, 0}});
+    p.Start();
+    p.FoldEverything();
+    p.PlaceShape(1);
+    ASSERT_FALSE(p.stacked[1]->IsRotatedCorrectly());
+    std::size_t mark = p.Mark();
+    // Leftward: +3.3 degrees a frame; it snaps once within 15 degrees of its building orientation and
+    // then stays put however far the finger goes on.
+    DragOnStacked(p, 1, -400, 40);
+    EXPECT_TRUE(
+        RotationsEqual(p.stacked[1]->transform().localRotation(), p.stacked[1]->GetCompleteRotation()));
+    auto sent = p.Since(mark);
+    auto snap = std::find(sent.begin(), sent.end(), "PlaySnapSound");
+    ASSERT_NE(snap, sent.end());
+    EXPECT_EQ(std::count(sent.begin(), sent.end(), "PlaySnapSound"), 1);
+    EXPECT_NE(std::find(snap, sent.end(), "SecondShapeSnapped"), sent.end());
+    EXPECT_TRUE(Sent(sent, "StopScaffolding"));
+    EXPECT_FALSE(p.level->IsRoutineRunning("RemindRotate"));
+    EXPECT_EQ(p.State(), kStacking);
+}
+
+TEST(StackInputTest, SnappingTheLastShapeFinishesTheBuildingEvenWithADistractorOnTop) {
+    Puzzle p({2, 1, {0, 90}});
+    p.Start();
+    p.FoldEverything();
+    p.PlaceShape(1);
+    // Straight onto the stack, as from the folding position: a full stack makes no room then.
+    p.level->StartRoutine("MoveShapeToStack", p.level->MoveShapeToStack(p.views[2]));
+    p.Seconds(0.8f);
+    ASSERT_EQ(p.level->shapesOnStack.size(), 3u);
+    std::size_t mark = p.Mark();
+    DragOnStacked(p, 1, -400, 40);
+    auto sent = p.Since(mark);
+    EXPECT_EQ(p.State(), kComplete);
+    EXPECT_EQ(p.completions, 1);
+    EXPECT_FALSE(Sent(sent, "PlaySnapSound"));
+    EXPECT_TRUE(Sent(sent, "PlayBuildingCompleteSound"));
+}
+
+TEST(StackInputTest, OutOfOrderShapesAndDistractorsTurnFreelyWithoutSnapping) {
+    struct Case {
+        int needed, distractors, placed;
+    } cases[] = {{3, 0, 2}, {2, 1, 2}};
+    for (const Case& c : cases) {
+        Puzzle p({c.needed, c.distractors, {}});
+        p.Start();
+        p.FoldEverything();
+        p.PlaceShape(c.placed);
+        ASSERT_EQ(p.level->shapesOnStack.size(), 2u);
+        StackedShapeView* s = p.stacked[std::size_t(c.placed)];
+        Quat start = s->transform().localRotation();
+        std::size_t mark = p.Mark();
+        // It stands at its building orientation already, and turns on through it.
+        DragOnStacked(p, c.placed, -60, 20);
+        EXPECT_NEAR(AngleBetween(s->transform().localRotation(), start), 19.8f, 0.1f) << c.needed;
+        EXPECT_FALSE(p.SentSince(mark, "PlaySnapSound")) << c.needed;
+        EXPECT_EQ(p.State(), kStacking);
+    }
+}
+
+TEST(StackInputTest, AFinishedBuildingIsNoticedWithoutInput) {
+    Puzzle p({2, 0, {0, 90}});
+    p.Start();
+    p.FoldEverything();
+    p.PlaceShape(1);
+    ASSERT_EQ(p.State(), kStacking);
+    p.stacked[1]->transform().setLocalRotation(p.stacked[1]->GetCompleteRotation());
+    p.Frame();
+    EXPECT_EQ(p.State(), kComplete);
+}
+
+TEST(StackInputTest, ShiftAndTheMouseTurnTheStackWhileStacking) {
+    Puzzle p;
+    p.Start();
+    p.PickFirst(0);
+    p.FoldAndStack(0);
+    Vec2 center = views::TurnCenter(p.world);
+    p.bot.input().KeyEvent(Key::LeftShift, true);
+    p.MouseDown({100, 100});
+    p.Frame();
+    EXPECT_TRUE(p.level->rotatingStack);
+    EXPECT_FALSE(p.level->stackJustTappedStackedShapeView);
+    Vec2 r = Vec2(100, 100) - center;
+    p.MouseMove(center + Vec2(r.y, -r.x));  // a quarter turn clockwise
+    p.Frame();
+    EXPECT_NEAR(NormalizeAngle180(p.stack->transform().localEulerAngles().y), 90, 0.5f);
+    p.MouseUp(center + Vec2(r.y, -r.x));
+    p.Frame();
+    p.bot.input().KeyEvent(Key::LeftShift, false);
+    EXPECT_FALSE(p.level->rotatingStack);
+}
+
+}  // namespace
+}  // namespace nf

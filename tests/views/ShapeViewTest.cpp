@@ -1,0 +1,251 @@
+#include <gtest/gtest.h>
+
+#include "common/core/GameObject.h"
+#include "common/geometry/Geometry.h"
+#include "common/physics/Collider.h"
+#include "common/physics/Physics.h"
+#include "common/render/Camera.h"
+#include "folding/Fold.h"
+#include "folding/Shape.h"
+#include "progress/GameData.h"
+#include "views/MultiShapeLevelView.h"
+#include "views/ShapeView.h"
+#include "views/ViewFixture.h"
+#include "views/ViewInput.h"
+
+namespace nf {
+namespace {
+
+using viewtest::Puzzle;
+
+bool RayHitsNet(Puzzle& p, int i) {
+    RaycastHit hit;
+    Ray ray = p.foldingCamera->ScreenPointToRay(p.NetPixel(i));
+    return Physics::Raycast(p.world, ray, hit, Physics::kInfinity, LayerBit(viewtest::kFoldingLayer)) &&
+           views::IsAtOrBelow(hit.gameObject, &p.views[std::size_t(i)]->gameObject());
+}
+
+float Yaw(const Transform& t) { return NormalizeAngle180(t.localEulerAngles().y); }
+
+TEST(ShapeViewTest, SetUpUnfoldsTheNetAndDropsTheFinishedPoseColliders) {
+    Puzzle p;
+    p.Frame();
+    ShapeView* v = p.views[0];
+    EXPECT_TRUE(v->didSetup);
+    EXPECT_FALSE(v->complete->activeSelf());
+    EXPECT_EQ(v->complete->GetComponentsInChildren<MeshCollider>(true).size(), 0u);
+    EXPECT_TRUE(p.nets[0]->AnyFoldsIncomplete());  // flat
+    EXPECT_FALSE(v->NetAcceptsInput());
+    EXPECT_FALSE(p.nets[0]->acceptInput);
+    EXPECT_TRUE(RotationsEqual(v->originalRotation, kIdentityRotation));
+    EXPECT_EQ(v->originalPosition, Vec3(0, 0.5f, 0));
+}
+
+// Each state switches the net's object and the reach of the view's colliders.
+TEST(ShapeViewTest, StatesSwitchTheNetAndTheCollidersWithinReach) {
+    Puzzle p;
+    p.Start();
+    ShapeView* v = p.views[0];
+    ASSERT_EQ(v->GetState(), int(ShapeViewState::Initial));
+    struct Case {
+        ShapeViewState state;
+        bool reachable;
+        bool netActive;
+    } cases[] = {{ShapeViewState::Library, false, true},    {ShapeViewState::Folding, true, true},
+                 {ShapeViewState::Transition, false, true}, {ShapeViewState::Stacking, true, false},
+                 {ShapeViewState::Library, false, true},    {ShapeViewState::Initial, true, true}};
+    for (const Case& c : cases) {
+        v->SetState(c.state);
+        EXPECT_EQ(v->GetState(), int(c.state));
+        EXPECT_EQ(v->HasColliders(), c.reachable) << int(c.state);
+        EXPECT_EQ(v->net->activeSelf(), c.netActive) << int(c.state);
+        if (c.netActive) {
+            EXPECT_EQ(RayHitsNet(p, 0), c.reachable) << int(c.state);
+        }
+    }
+    // The colliders come back as the net set them up, the finished shape's convex trigger included.
+    auto* single = v->net->transform().Find("Collider")->gameObject().GetComponent<MeshCollider>();
+    v->SetState(ShapeViewState::Library);
+    v->SetState(ShapeViewState::Folding);
+    EXPECT_TRUE(single->convex);
+    EXPECT_TRUE(single->isTrigger);
+    EXPECT_FALSE(v->gameObjectsThatHadMeshCollider.empty());
+}
+
+TEST(ShapeViewTest, SettingThePresentStateChangesNothing) {
+    Puzzle p;
+    p.Start();
+    ShapeView* v = p.views[0];
+    v->shouldLog = true;
+    v->SetState(ShapeViewState::Library);
+    std::size_t lines = p.quiet.lines.size();
+    EXPECT_TRUE(p.quiet.Contains("View 0 :: RemoveColliders! -------> True"));
+    v->SetState(ShapeViewState::Library);
+    EXPECT_EQ(p.quiet.lines.size(), lines);
+    v->SetState(ShapeViewState::Folding);
+    EXPECT_TRUE(p.quiet.Contains("View 0 :: <------- RestoreColliders! True"));
+}
+
+struct TurnCase {
+    const char* name;
+    bool twoFingers;  // else the mouse with Shift
+    Vec2 fromCenter;  // where the first finger (or the mouse) goes down, relative to the turn centre
+    bool turns;
+};
+
+class ShapeViewTurnTest : public ::testing::TestWithParam<TurnCase> {};
+
+// A second finger turns the view about the turn centre; with the mouse, Shift stands in for it.
+TEST_P(ShapeViewTurnTest, TurnsAboutTheScreenPoint) {
+    const TurnCase& c = GetParam();
+    Puzzle p;
+    p.Start();
+    p.PickFirst(0);
+    ShapeView* v = p.views[0];
+    ASSERT_EQ(v->GetState(), int(ShapeViewState::Folding));
+    Vec2 center = views::TurnCenter(p.world);
+    EXPECT_NEAR(center.x, 640, 1e-3);
+    EXPECT_NEAR(center.y, 720 * 0.333f, 1e-3);
+    InputBuilder& in = p.bot.input();
+    Vec2 a = center + c.fromCenter;
+    if (c.twoFingers) {
+        Vec2 b = a + Vec2(240, 0);
+        in.TouchDown(0, a);
+        p.Frame();
+        in.TouchDown(1, b);
+        p.Frame();
+        // Turn the second finger a quarter turn counter-clockwise about the first.
+        Vec2 arm = b - a;
+        in.TouchMove(1, a + Vec2(-arm.y, arm.x));
+        p.Frame();
+        EXPECT_EQ(v->dragging, c.turns);
+        EXPECT_NEAR(Yaw(v->transform()), c.turns ? -90.0f : 0.0f, 0.5f);
+        in.TouchUp(1, a + Vec2(-arm.y, arm.x));
+        in.TouchUp(0, a);
+        p.Frame();
+    } else {
+        in.KeyEvent(Key::LeftShift, true);
+        p.MouseDown(a);
+        p.Frame();
+        // The mirror point through the centre turns with the mouse: a quarter turn about the centre.
+        Vec2 r = a - center;
+        p.MouseMove(center + Vec2(-r.y, r.x));
+        p.Frame();
+        EXPECT_EQ(v->dragging, c.turns);
+        EXPECT_NEAR(Yaw(v->transform()), c.turns ? -90.0f : 0.0f, 0.5f);
+        p.MouseUp(center + Vec2(-r.y, r.x));
+        p.Frame();
+        in.KeyEvent(Key::LeftShift, false);
+    }
+    EXPECT_FALSE(v->dragging);
+}
+
+INSTANTIATE_TEST_SUITE_P(Gestures, ShapeViewTurnTest,
+                         ::testing::Values(TurnCase{"FingersAboutTheCentre", true, {-120, 0}, true},
+                                           TurnCase{"FingersFarFromTheCentre", true, {-560, -200}, false},
+                                           TurnCase{"ShiftAndMouseNearby", false, {-200, -100}, true},
+                                           TurnCase{"ShiftAndMouseAnywhere", false, {-600, 300}, true}),
+                         [](const ::testing::TestParamInfo<TurnCase>& i) {
+                             return std::string(i.param.name);
+                         });
+
+TEST(ShapeViewTest, OneFingerFoldsAFaceWithoutTurningTheView) {
+    Puzzle p;
+    p.Start();
+    p.PickFirst(0);
+    p.Seconds(3.0f);  // the faces learn their up direction
+    ShapeView* v = p.views[0];
+    Fold* face = p.nets[0]->folds[0].get();
+    ASSERT_TRUE(face);
+    std::string failure;
+    EXPECT_TRUE(p.bot.FoldFace(*face, &failure)) << failure;
+    EXPECT_TRUE(RotationsEqual(v->transform().localRotation(), kIdentityRotation));
+    EXPECT_EQ(p.Count("FoldFolded"), 1);
+    // The only face: the net is finished and the glide has begun.
+    EXPECT_TRUE(v->IsFolded());
+    EXPECT_FALSE(v->NetAcceptsInput());
+}
+
+// The view lets the net see each release once, so two quick taps on the net make a double tap.
+TEST(ShapeViewTest, TwoTapsOnTheNetAreADoubleTap) {
+    Puzzle p;
+    p.Start();
+    p.PickFirst(0);
+    ShapeView* v = p.views[0];
+    Vec2 base = p.NetPixel(0);
+    p.MouseDown(base);
+    p.Frame();
+    EXPECT_TRUE(v->NetAcceptsInput());
+    EXPECT_GT(p.Count("TryToFoldBase"), 0);
+    p.MouseUp(base);
+    p.Frame();
+    EXPECT_FALSE(v->NetAcceptsInput());
+    EXPECT_FALSE(p.nets[0]->tapHit);
+    EXPECT_TRUE(p.nets[0]->possibleDoubleTap);
+    EXPECT_EQ(p.Count("NetDoubleTap"), 0);
+    p.TapAt(base);
+    EXPECT_EQ(p.Count("NetDoubleTap"), 1);
+}
+
+TEST(ShapeViewTest, IdleNudgesComeAfterFiveAndFifteenSeconds) {
+    Puzzle p;
+    p.Start();
+    p.PickFirst(0);
+    p.nets[0]->elapsedTime = 0;
+    p.Seconds(4.8f);
+    EXPECT_EQ(p.Count("NoFoldForAwhile"), 0);
+    p.Seconds(0.4f);
+    EXPECT_EQ(p.Count("NoFoldForAwhile"), 1);
+    EXPECT_TRUE(p.nets[0]->folds[0]->flashing);
+    p.Seconds(9.6f);
+    EXPECT_EQ(p.Count("NoFoldForLongTime"), 0);
+    p.Seconds(0.4f);
+    EXPECT_EQ(p.Count("NoFoldForLongTime"), 1);
+    // Views away from the folding position do not count.
+    EXPECT_EQ(p.nets[1]->elapsedTime, 0);
+}
+
+TEST(ShapeViewTest, FinishingTheNetGlidesIntoTheFinishedPose) {
+    Puzzle p;
+    p.Start();
+    p.PickFirst(0);
+    ShapeView* v = p.views[0];
+    std::size_t mark = p.Mark();
+    p.FoldAll(0);
+    // About to complete: the coaching starts and the view counts as folded at once.
+    EXPECT_EQ(p.Since(mark), std::vector<std::string>{"ShapeCompleted true false false"});
+    EXPECT_TRUE(v->IsFolded());
+    EXPECT_FALSE(v->allowDragging);
+    EXPECT_FALSE(p.nets[0]->enabled());
+    p.Frames(58);
+    EXPECT_EQ(v->GetState(), int(ShapeViewState::Folding));
+    p.Frames(3);
+    // The glide has ended: the level has taken the shape towards the stack.
+    EXPECT_EQ(v->GetState(), int(ShapeViewState::Transition));
+    const Transform& done = v->complete->transform();
+    EXPECT_TRUE(PositionsEqual(v->net->transform().localPosition(), done.localPosition()));
+    EXPECT_TRUE(RotationsEqual(v->net->transform().localRotation(), done.localRotation()));
+}
+
+TEST(ShapeViewTest, ResetPutsTheNetBackFlatAndTurnable) {
+    Puzzle p;
+    p.Start();
+    p.PickFirst(0);
+    ShapeView* v = p.views[0];
+    p.FoldAll(0);
+    p.Frames(20);  // mid-glide
+    v->ResetShape(true);
+    p.Seconds(1.5f);
+    EXPECT_FALSE(v->IsFolded());
+    EXPECT_EQ(v->GetState(), int(ShapeViewState::Initial));
+    EXPECT_TRUE(v->allowDragging);
+    EXPECT_TRUE(p.nets[0]->startGrey);
+    EXPECT_TRUE(p.nets[0]->AnyFoldsIncomplete());
+    EXPECT_TRUE(p.nets[0]->enabled());
+    // The glide that was running was dropped: the net is where it started.
+    EXPECT_TRUE(PositionsEqual(v->net->transform().localPosition(), v->netStartPosition));
+    EXPECT_TRUE(RotationsEqual(v->net->transform().localRotation(), v->netStartRotation));
+}
+
+}  // namespace
+}  // namespace nf

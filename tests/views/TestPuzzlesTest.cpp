@@ -1,0 +1,131 @@
+// The two test puzzles (tests/views/fixtures): they load without errors and a player bot finishes each
+// through the same touches a child would make.
+#include <gtest/gtest.h>
+
+#include "common/core/GameObject.h"
+#include "common/core/SceneFile.h"
+#include "common/render/Camera.h"
+#include "common/sprite/SlicedSprite.h"
+#include "folding/Shape.h"
+#include "progress/GameData.h"
+#include "views/LevelView.h"
+#include "views/MultiShapeLevelView.h"
+#include "views/ShapeView.h"
+#include "views/StackedShapeView.h"
+#include "views/ViewFixture.h"
+
+namespace nf {
+namespace {
+
+struct TestPuzzle {
+    World world;
+    PlayerBot bot{world};
+    test::LogCapture quiet;
+    test::MessageLog* log = nullptr;
+    SceneLoadReport report;
+    int completions = 0;
+
+    explicit TestPuzzle(const std::string& name) {
+        GameData::paused = false;
+        GameData::levelIndex = 0;
+        world.time().fixedStep = 1.0f / 60.0f;
+        world.setScreenSize({1280, 720});
+        GameObject* lm = world.CreateObject("Level Manager");
+        lm->setTag("LevelManager");
+        log = lm->AddComponent<test::MessageLog>();
+        lm->AddComponent<viewtest::CoachStub>()->log = log;
+        Scene& scene = world.scenes().CreateScene(name);
+        report =
+            LoadSceneFile(world, scene, std::string(NETFOLD_TEST_DIR) + "/views/fixtures/" + name + ".json");
+    }
+    ~TestPuzzle() { GameData::paused = true; }
+
+    void Seconds(float s) { bot.Frames(int(s * 60 + 0.5f)); }
+    void Drag(Vec2 from, Vec2 to) {
+        InputBuilder& in = bot.input();
+        in.MouseMove(from);
+        in.MouseButton(0, true);
+        bot.Frame();
+        for (int k = 1; k <= 12; ++k) {
+            in.MouseMove(glm::mix(from, to, float(k) / 12.0f));
+            bot.Frame();
+        }
+        in.MouseButton(0, false);
+        bot.Frame();
+    }
+};
+
+// Library slot k's hit area as the scene lays it out (2D units are pixels on this screen).
+Rect2 SlotArea(World& world, int k) {
+    GameObject* slot = world.Find("Library/Slot" + std::to_string(k + 1));
+    Vec2 corner(slot->transform().position());
+    return {corner, corner + slot->GetComponent<SlicedSprite>()->dimensions()};
+}
+Vec2 SlotCentre(World& world, int k) {
+    Rect2 r = SlotArea(world, k);
+    return 0.5f * (r.min + r.max);
+}
+
+TEST(TestPuzzlesTest, TheHouseIsBuiltByTouch) {
+    TestPuzzle t("Test Building");
+    ASSERT_TRUE(t.report.ok()) << t.report.errors.front();
+    auto* level = t.world.FindObjectOfType<MultiShapeLevelView>();
+    ASSERT_TRUE(level);
+    level->StartLevel(nullptr, [&] { ++t.completions; });
+    t.Seconds(3.5f);
+    ASSERT_EQ(level->state, int(LevelStates::Initial));
+    ShapeView* cube = level->shapeViews[0].get();
+    ShapeView* roof = level->shapeViews[1].get();
+    Shape* cubeNet = cube->netShape.get();
+    Shape* roofNet = roof->netShape.get();
+    // Each library slot's hit area covers where its thumbnail is drawn.
+    for (int i = 0; i < 3; ++i) {
+        Vec2 thumb = t.bot.OnScreen(level->libraryNets[std::size_t(i)]->transform().position());
+        Rect2 area = SlotArea(t.world, i);
+        EXPECT_TRUE(thumb.x >= area.min.x && thumb.x < area.max.x && thumb.y >= area.min.y &&
+                    thumb.y < area.max.y)
+            << "slot " << i + 1 << " misses its thumbnail at " << thumb.x << "," << thumb.y;
+    }
+
+    // The roof first; it waits on the stack until the cube needs the folding position.
+    t.bot.Tap(t.bot.OnScreen(roofNet->transform().position()));
+    t.Seconds(0.6f);
+    ASSERT_EQ(level->activeShapeView.get(), roof);
+    std::string failure;
+    ASSERT_TRUE(t.bot.FoldNet(*roofNet, &failure)) << failure;
+    t.Seconds(2);
+    ASSERT_EQ(level->state, int(LevelStates::Stacking));
+
+    t.Drag(SlotCentre(t.world, 0), t.bot.OnScreen(cube->originalPosition));
+    t.Seconds(0.6f);
+    ASSERT_EQ(level->activeShapeView.get(), cube);
+    ASSERT_TRUE(t.bot.FoldNet(*cubeNet, &failure)) << failure;
+    t.Seconds(2);
+    ASSERT_EQ(level->shapesOnStack.size(), 1u);
+
+    // The roof, finished, from the library onto the cube.
+    t.Drag(SlotCentre(t.world, 1), t.bot.OnScreen(level->theStack->transform().position()));
+    t.Seconds(1);
+    EXPECT_EQ(level->shapesOnStack.size(), 2u);
+    EXPECT_EQ(level->state, int(LevelStates::Complete));
+    EXPECT_EQ(t.completions, 1);
+    EXPECT_EQ(t.log->count("PlayBuildingCompleteSound"), 1);
+}
+
+TEST(TestPuzzlesTest, TheSingleCubeIsFoldedByTouch) {
+    TestPuzzle t("Test Single");
+    ASSERT_TRUE(t.report.ok()) << t.report.errors.front();
+    auto* view = t.world.FindObjectOfType<LevelView>();
+    ASSERT_TRUE(view);
+    view->StartLevel(nullptr, [&] { ++t.completions; });
+    t.Seconds(3.5f);
+    std::string failure;
+    ASSERT_TRUE(t.bot.FoldNet(*view->shape, &failure)) << failure;
+    EXPECT_EQ(t.completions, 1);
+    t.Seconds(3);
+    EXPECT_TRUE(PositionsEqual(view->shape->transform().localPosition(),
+                               view->complete->transform().localPosition()));
+}
+
+}  // namespace
+}  // namespace nf
