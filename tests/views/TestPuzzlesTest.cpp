@@ -1,5 +1,5 @@
-// The two test puzzles (tests/views/fixtures): they load without errors and a player bot finishes each
-// through the same touches a child would make.
+// The two test puzzles as shipped (assets/scenes): they load without errors, their stand-in level manager
+// starts them, and a player bot finishes each through the same touches a child would make.
 #include <gtest/gtest.h>
 
 #include "common/core/GameObject.h"
@@ -12,7 +12,9 @@
 #include "views/MultiShapeLevelView.h"
 #include "views/ShapeView.h"
 #include "views/StackedShapeView.h"
-#include "views/ViewFixture.h"
+#include "TestSupport.h"
+#include "demo/PuzzleStandIn.h"
+#include "support/PlayerBot.h"
 
 namespace nf {
 namespace {
@@ -21,22 +23,22 @@ struct TestPuzzle {
     World world;
     PlayerBot bot{world};
     test::LogCapture quiet;
-    test::MessageLog* log = nullptr;
-    SceneLoadReport report;
-    int completions = 0;
+    PuzzleStandIn* manager = nullptr;
+    bool loaded = false;
+    int completions() const { return manager ? manager->completions : 0; }
+    int count(const std::string& line) const {
+        int n = 0;
+        for (auto& l : quiet.lines) n += l.find(line) != std::string::npos;
+        return n;
+    }
 
     explicit TestPuzzle(const std::string& name) {
-        GameData::paused = false;
         GameData::levelIndex = 0;
         world.time().fixedStep = 1.0f / 60.0f;
         world.setScreenSize({1280, 720});
-        GameObject* lm = world.CreateObject("Level Manager");
-        lm->setTag("LevelManager");
-        log = lm->AddComponent<test::MessageLog>();
-        lm->AddComponent<viewtest::CoachStub>()->log = log;
-        Scene& scene = world.scenes().CreateScene(name);
-        report =
-            LoadSceneFile(world, scene, std::string(NETFOLD_TEST_DIR) + "/views/fixtures/" + name + ".json");
+        world.scenes().AddSearchFolder(std::string(NETFOLD_ASSET_DIR) + "/scenes");
+        loaded = world.scenes().LoadSceneNow(name);
+        manager = world.FindObjectOfType<PuzzleStandIn>();
     }
     ~TestPuzzle() { GameData::paused = true; }
 
@@ -68,10 +70,10 @@ Vec2 SlotCentre(World& world, int k) {
 
 TEST(TestPuzzlesTest, TheHouseIsBuiltByTouch) {
     TestPuzzle t("Test Building");
-    ASSERT_TRUE(t.report.ok()) << t.report.errors.front();
+    ASSERT_TRUE(t.loaded);
+    ASSERT_TRUE(t.manager);
     auto* level = t.world.FindObjectOfType<MultiShapeLevelView>();
     ASSERT_TRUE(level);
-    level->StartLevel(nullptr, [&] { ++t.completions; });
     t.Seconds(3.5f);
     ASSERT_EQ(level->state, int(LevelStates::Initial));
     ShapeView* cube = level->shapeViews[0].get();
@@ -108,20 +110,19 @@ TEST(TestPuzzlesTest, TheHouseIsBuiltByTouch) {
     t.Seconds(1);
     EXPECT_EQ(level->shapesOnStack.size(), 2u);
     EXPECT_EQ(level->state, int(LevelStates::Complete));
-    EXPECT_EQ(t.completions, 1);
-    EXPECT_EQ(t.log->count("PlayBuildingCompleteSound"), 1);
+    EXPECT_EQ(t.completions(), 1);
+    EXPECT_EQ(t.count("heard PlayBuildingCompleteSound"), 1);
 }
 
 TEST(TestPuzzlesTest, TheSingleCubeIsFoldedByTouch) {
     TestPuzzle t("Test Single");
-    ASSERT_TRUE(t.report.ok()) << t.report.errors.front();
+    ASSERT_TRUE(t.loaded);
     auto* view = t.world.FindObjectOfType<LevelView>();
     ASSERT_TRUE(view);
-    view->StartLevel(nullptr, [&] { ++t.completions; });
     t.Seconds(3.5f);
     std::string failure;
     ASSERT_TRUE(t.bot.FoldNet(*view->shape, &failure)) << failure;
-    EXPECT_EQ(t.completions, 1);
+    EXPECT_EQ(t.completions(), 1);
     t.Seconds(3);
     EXPECT_TRUE(PositionsEqual(view->shape->transform().localPosition(),
                                view->complete->transform().localPosition()));
