@@ -1,6 +1,7 @@
 #include "demo/DemoComponents.h"
 
 #include "common/audio/AudioSource.h"
+#include "common/particles/ParticleEmitter.h"
 #include "common/core/Log.h"
 #include "common/core/Registry.h"
 #include "common/core/World.h"
@@ -18,6 +19,7 @@ static const ComponentRegistration<DemoMetronome> kMetronome("DemoMetronome", []
 
 static const ComponentRegistration<DemoReceiver> kReceiver("DemoReceiver", [](TypeBuilder<DemoReceiver>& t) {
     t.Field("sound", &DemoReceiver::sound);
+    t.Field("sparkles", &DemoReceiver::sparkles);
     t.Message("Beat", &DemoReceiver::Beat);
     t.Message("Pressed", &DemoReceiver::Pressed);
 });
@@ -56,6 +58,7 @@ void DemoReceiver::Beat() {
 
 void DemoReceiver::Pressed() {
     if (auto* source = GetComponent<AudioSource>()) source->PlayOneShot(sound);
+    if (ParticleEmitter* burst = sparkles.get()) burst->Emit(40);
     Beat();
 }
 

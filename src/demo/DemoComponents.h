@@ -12,6 +12,7 @@
 namespace nf {
 
 class GameObject;
+class ParticleEmitter;
 
 // Every `interval` seconds: a hop tween on its object, a "Beat" message to the target; after `beats`
 // beats it says so in the log and, with `quitWhenDone`, ends the game (headless demo runs).
@@ -30,10 +31,12 @@ private:
     Routine Tick();
 };
 
-// Answers "Beat" with a turn and a colour change, and "Pressed" by playing its sound.
+// Answers "Beat" with a turn and a colour change, and "Pressed" by playing its sound and a burst of
+// sparkles (kept on an object of their own, so the colour change does not tint them).
 class DemoReceiver : public Component {
 public:
     std::shared_ptr<AudioClip> sound;
+    Ref<ParticleEmitter> sparkles;
     int beatsHeard = 0;
     void Beat();
     void Pressed();
