@@ -248,4 +248,18 @@ const bool kFontLoader = [] {
 }();
 }  // namespace
 
+const Font* FontOrDefault(const std::shared_ptr<Font>& chosen, std::shared_ptr<Font>& cache, bool& reported,
+                          const std::string& owner) {
+    if (chosen) return chosen.get();
+    if (!cache && !reported) {
+        std::string error;
+        cache = LoadAsset<Font>(kDefaultFontName, &error);
+        if (!cache) {
+            reported = true;
+            log::Error(owner + ": " + error);
+        }
+    }
+    return cache.get();
+}
+
 }  // namespace nf

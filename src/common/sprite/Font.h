@@ -62,6 +62,11 @@ class Font {
     float bakeHeight_ = 0, ascent_ = 0, descent_ = 0, lineGap_ = 0;
 };
 
+// The font a text component draws with: its own when it names one, otherwise the game's default, loaded
+// once into `cache`; a missing default is logged once (naming `owner`) and gives null.
+const Font* FontOrDefault(const std::shared_ptr<Font>& chosen, std::shared_ptr<Font>& cache, bool& reported,
+                          const std::string& owner);
+
 // Text laid out at a size (units from the top of the highest glyph to the bottom of the lowest, the
 // font's ascent minus descent) around an anchor: Upper/Middle/Lower puts the top, middle or bottom of the
 // block at y = 0; Left/Center/Right aligns every line's start, middle or end at x = 0.

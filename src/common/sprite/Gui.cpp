@@ -173,16 +173,7 @@ void GuiTexture::ContentKey(std::string& key) const {
 // --- GuiText
 
 const Font* GuiText::usedFont() const {
-    if (font) return font.get();
-    if (!defaultFont_ && !reportedNoFont_) {
-        std::string error;
-        defaultFont_ = LoadAsset<Font>(kDefaultFontName, &error);
-        if (!defaultFont_) {
-            reportedNoFont_ = true;
-            log::Error("GuiText " + gameObject().path() + ": " + error);
-        }
-    }
-    return defaultFont_.get();
+    return FontOrDefault(font, defaultFont_, reportedNoFont_, "GuiText " + gameObject().path());
 }
 
 Rect2 GuiText::ScreenRect() const {

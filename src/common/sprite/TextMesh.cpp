@@ -24,16 +24,7 @@ void TextMesh::setColor(const Color& c) {
 }
 
 const Font* TextMesh::usedFont() const {
-    if (font) return font.get();
-    if (!defaultFont_ && !reportedNoFont_) {
-        std::string error;
-        defaultFont_ = LoadAsset<Font>(kDefaultFontName, &error);
-        if (!defaultFont_) {
-            reportedNoFont_ = true;
-            log::Error("TextMesh " + gameObject().path() + ": " + error);
-        }
-    }
-    return defaultFont_.get();
+    return FontOrDefault(font, defaultFont_, reportedNoFont_, "TextMesh " + gameObject().path());
 }
 
 const TextLayout& TextMesh::layout() const {
