@@ -1,5 +1,6 @@
 // Frame cost of the off-screen renderer at 1280x720: an empty frame (one camera clearing the screen) next to
-// a puzzle-sized scene (50 lit cubes, a floor and a few see-through quads), measured in the same run.
+// a puzzle-sized scene (50 lit cubes, a floor and a few see-through quads), and the demo scene as the play
+// command shows it, measured in the same run.
 //
 // Off-screen, a frame is finished only once its pixels are read, so every frame here ends with a read-back
 // of the whole picture; "ReadBackOnly" gives that part alone (of a frame already resolved). Times are wall
@@ -10,6 +11,7 @@
 #include <memory>
 
 #include "common/app/Platform.h"
+#include "common/core/Assets.h"
 #include "common/core/World.h"
 #include "common/geometry/Geometry.h"
 #include "common/render/Camera.h"
@@ -88,6 +90,28 @@ void SceneFrame(benchmark::State& state) {
     Frame(state, w);
 }
 
+// The demo scene as the play command shows it: lit solids, the ground, sprites, text and buttons, with
+// its routines and tweens running between frames.
+void DemoFrame(benchmark::State& state) {
+    World w;
+    w.time().fixedStep = 1.0f / 60.0f;
+    w.setScreenSize(gPlatform->drawableSize());
+    for (const std::string& f : ContentFolders()) w.scenes().AddSearchFolder(f + "/scenes");
+    if (!w.scenes().LoadSceneNow("Demo")) {
+        state.SkipWithError("the demo scene did not load");
+        return;
+    }
+    w.Frame(0);
+    gPlatform->Render(w);
+    int width = 0, height = 0;
+    for (auto _ : state) {
+        w.Frame(0);
+        gPlatform->Render(w);
+        gPlatform->ReadPixels(gPixels, width, height);
+        benchmark::DoNotOptimize(gPixels.data());
+    }
+}
+
 void ReadBackOnly(benchmark::State& state) {
     World w;
     AddCamera(w);
@@ -114,6 +138,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     benchmark::RegisterBenchmark("EmptyFrame/1280x720", nf::EmptyFrame)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+    benchmark::RegisterBenchmark("DemoFrame/1280x720", nf::DemoFrame)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
     benchmark::RegisterBenchmark("SceneFrame/1280x720/50cubes", nf::SceneFrame)
