@@ -53,6 +53,19 @@ void PlayerBot::Tap(Vec2 pixel) {
     Frame();
 }
 
+void PlayerBot::Drag(Vec2 from, Vec2 to, int steps, bool shift) {
+    if (shift) input_.KeyEvent(Key::LeftShift, true);
+    Press(from);
+    Frame();
+    for (int k = 1; k <= steps; ++k) {
+        MoveTo(from + (to - from) * (float(k) / float(steps)));
+        Frame();
+    }
+    Release(to);
+    Frame();
+    if (shift) input_.KeyEvent(Key::LeftShift, false);
+}
+
 bool PlayerBot::PickPoint(Fold& face, Vec2& pixel) const {
     Camera* cam = Fold::FoldingCamera(world_);
     auto* renderer = face.GetComponent<MeshRenderer>();

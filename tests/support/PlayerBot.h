@@ -28,6 +28,9 @@ public:
     bool FoldFace(Fold& face, std::string* failure = nullptr);
     // A quick tap at a screen point.
     void Tap(Vec2 pixel);
+    // Presses at `from`, moves to `to` over `steps` frames and lets go there; with `shift` the left Shift
+    // key is held throughout (the mouse's stand-in for a second finger).
+    void Drag(Vec2 from, Vec2 to, int steps = 12, bool shift = false);
 
     // Where a world point is on the screen of the folding camera.
     Vec2 OnScreen(Vec3 world) const;

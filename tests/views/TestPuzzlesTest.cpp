@@ -43,18 +43,7 @@ struct TestPuzzle {
     ~TestPuzzle() { GameData::paused = true; }
 
     void Seconds(float s) { bot.Frames(int(s * 60 + 0.5f)); }
-    void Drag(Vec2 from, Vec2 to) {
-        InputBuilder& in = bot.input();
-        in.MouseMove(from);
-        in.MouseButton(0, true);
-        bot.Frame();
-        for (int k = 1; k <= 12; ++k) {
-            in.MouseMove(glm::mix(from, to, float(k) / 12.0f));
-            bot.Frame();
-        }
-        in.MouseButton(0, false);
-        bot.Frame();
-    }
+    void Drag(Vec2 from, Vec2 to) { bot.Drag(from, to); }
 };
 
 // Library slot k's hit area as the scene lays it out (2D units are pixels on this screen).
@@ -105,10 +94,41 @@ TEST(TestPuzzlesTest, TheHouseIsBuiltByTouch) {
     t.Seconds(2);
     ASSERT_EQ(level->shapesOnStack.size(), 1u);
 
-    // The roof, finished, from the library onto the cube.
+    // A double tap on the cube sends it back to the library; from there it goes onto the stack again.
+    Vec2 cubeOnStack = t.bot.OnScreen(level->stackedShapeViews[0]->transform().position());
+    t.bot.Tap(cubeOnStack);
+    t.bot.Tap(cubeOnStack);
+    t.Seconds(1);
+    ASSERT_TRUE(level->shapesOnStack.empty());
+    EXPECT_EQ(cube->GetState(), int(ShapeViewState::Library));
+    t.Drag(SlotCentre(t.world, 0), t.bot.OnScreen(level->theStack->transform().position()));
+    t.Seconds(1);
+    ASSERT_EQ(level->shapesOnStack.size(), 1u);
+
+    // The roof, finished, from the library onto the cube: it lands turned away from the picture.
     t.Drag(SlotCentre(t.world, 1), t.bot.OnScreen(level->theStack->transform().position()));
     t.Seconds(1);
-    EXPECT_EQ(level->shapesOnStack.size(), 2u);
+    ASSERT_EQ(level->shapesOnStack.size(), 2u);
+    ASSERT_EQ(level->state, int(LevelStates::Stacking));
+    StackedShapeView* stackedRoof = level->stackedShapeViews[1].get();
+    EXPECT_FALSE(stackedRoof->IsRotatedCorrectly());
+    EXPECT_EQ(t.completions(), 0);
+
+    // Shift and the mouse turn the whole stack and the picture with it.
+    Vec2 centre(640, 720 * 0.333f);
+    Quat stackBefore = level->theStack->transform().localRotation();
+    t.bot.Drag(centre + Vec2(150, 0), centre + Vec2(0, 150), 20, /*shift=*/true);
+    t.Seconds(0.5f);
+    EXPECT_GT(AngleBetween(level->theStack->transform().localRotation(), stackBefore), 20.0f);
+    EXPECT_TRUE(RotationsEqual(level->preview->transform().localRotation(),
+                               level->theStack->transform().localRotation()));
+
+    // Dragging across the roof turns it until it snaps into place, which finishes the house.
+    Vec2 roofAt = t.bot.OnScreen(stackedRoof->transform().position());
+    for (int attempt = 0; attempt < 4 && level->state != int(LevelStates::Complete); ++attempt) {
+        t.bot.Drag(roofAt, roofAt + Vec2(-300, 0), 40);
+        t.Seconds(0.5f);
+    }
     EXPECT_EQ(level->state, int(LevelStates::Complete));
     EXPECT_EQ(t.completions(), 1);
     EXPECT_EQ(t.count("heard PlayBuildingCompleteSound"), 1);
