@@ -6,6 +6,7 @@
 #include <string>
 
 #include "TestSupport.h"
+#include "support/Offscreen.h"
 #include "common/app/Platform.h"
 #include "common/particles/ParticleEmitter.h"
 #include "common/render/Camera.h"
@@ -15,17 +16,9 @@ namespace {
 
 TEST(ParticleRenderTest, DrawsSoftDotsFacingAPerspectiveCamera) {
     constexpr int kWidth = 160, kHeight = 120;
-    PlatformOptions o;
-    o.mode = PlatformMode::Offscreen;
-    o.width = kWidth;
-    o.height = kHeight;
-    o.audio = false;
-    std::unique_ptr<Platform> platform;
-    {
-        test::LogCapture quiet;
-        platform = CreateSdlPlatform(o);
-    }
-    if (!platform) GTEST_SKIP() << "no GL ES 3.0 context off-screen here";
+    std::string reason;
+    std::unique_ptr<Platform> platform = test::MakeOffscreenPlatform(kWidth, kHeight, &reason);
+    if (!platform) GTEST_SKIP() << reason;
 
     World world;
     world.setScreenSize({kWidth, kHeight});

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "TestSupport.h"
+#include "support/Offscreen.h"
 #include "common/app/Platform.h"
 #include "common/core/World.h"
 #include "common/geometry/Geometry.h"
@@ -46,18 +47,8 @@ std::shared_ptr<Material> MakeMaterial(ShaderKind shader, Color color) {
 class OffscreenFixture : public ::testing::Test {
   protected:
     void SetUp() override {
-        PlatformOptions o;
-        o.mode = PlatformMode::Offscreen;
-        o.width = kWidth;
-        o.height = kHeight;
-        o.audio = false;
-        {
-            test::LogCapture quiet;
-            platform = CreateSdlPlatform(o);
-            if (!platform)
-                for (auto& line : quiet.lines) reason += line + "; ";
-        }
-        if (!platform) GTEST_SKIP() << "no GL ES 3.0 context off-screen here: " << reason;
+        platform = test::MakeOffscreenPlatform(kWidth, kHeight, &reason);
+        if (!platform) GTEST_SKIP() << reason;
         world.setScreenSize({kWidth, kHeight});
     }
 

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "TestSupport.h"
+#include "support/Offscreen.h"
 #include "common/app/Platform.h"
 #include "common/render/Camera.h"
 #include "common/video/MoviePlayer.h"
@@ -28,19 +29,11 @@ TEST(MovieRenderTest, CoversTheSceneWithThePictureTheRightWayUpBetweenBlackBars)
               0);
 
     constexpr int kWidth = 200, kHeight = 100;
-    PlatformOptions o;
-    o.mode = PlatformMode::Offscreen;
-    o.width = kWidth;
-    o.height = kHeight;
-    o.audio = false;
-    std::unique_ptr<Platform> platform;
-    {
-        test::LogCapture quiet;
-        platform = CreateSdlPlatform(o);
-    }
+    std::string reason;
+    std::unique_ptr<Platform> platform = test::MakeOffscreenPlatform(kWidth, kHeight, &reason);
     if (!platform) {
         std::filesystem::remove(path);
-        GTEST_SKIP() << "no GL ES 3.0 context off-screen here";
+        GTEST_SKIP() << reason;
     }
 
     test::LogCapture quiet;

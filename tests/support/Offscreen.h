@@ -1,0 +1,28 @@
+// The off-screen renderer for tests that look at real pixels. Null when this machine cannot make a GL ES
+// context off-screen, with `reason` saying what the platform logged (the test then skips with it).
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "TestSupport.h"
+#include "common/app/Platform.h"
+
+namespace nf::test {
+
+inline std::unique_ptr<Platform> MakeOffscreenPlatform(int width, int height, std::string* reason = nullptr) {
+    PlatformOptions o;
+    o.mode = PlatformMode::Offscreen;
+    o.width = width;
+    o.height = height;
+    o.audio = false;
+    LogCapture quiet;
+    std::unique_ptr<Platform> platform = CreateSdlPlatform(o);
+    if (!platform && reason) {
+        *reason = "no GL ES 3.0 context off-screen here";
+        for (auto& line : quiet.lines) *reason += "; " + line;
+    }
+    return platform;
+}
+
+}  // namespace nf::test
