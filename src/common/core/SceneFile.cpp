@@ -114,12 +114,12 @@ private:
         return nullptr;
     }
 
-    GameObject* MakePrefab(const nlohmann::json& spec, GameObject* parent, const std::string& where) {
-        if (!spec.is_string()) {
+    GameObject* MakePrefab(const nlohmann::json& prefab, GameObject* parent, const std::string& where) {
+        if (!prefab.is_string()) {
             Error(where, "prefab", "expected a prefab name");
             return nullptr;
         }
-        std::string name = spec.get<std::string>();
+        std::string name = prefab.get<std::string>();
         auto colon = name.find(':');
         if (colon != std::string::npos) {
             auto it = prefabSources().find(name.substr(0, colon));
