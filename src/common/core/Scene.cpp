@@ -67,6 +67,12 @@ bool SceneManager::LoadSceneNow(const std::string& name, LoadSceneMode mode) {
         log::Error("Scene not found: " + name);
         return false;
     }
+    // Inside a frame the objects being updated must not vanish under the caller: finish it first.
+    if (world_.isInFrame()) {
+        log::Warning("Scene " + name + " requested during a frame; it loads at the end of the frame");
+        pending_.push_back(Pending{name, mode, 0, nullptr});
+        return true;
+    }
     return DoLoad(name, mode);
 }
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "TestSupport.h"
 #include "common/core/World.h"
 
@@ -170,6 +172,43 @@ TEST(WorldTest, AdditiveLoadsKeepWhatIsThereAndUnknownScenesAreRefused) {
     EXPECT_FALSE(w.scenes().LoadScene("Level 9-9"));
     EXPECT_TRUE(logs.Contains("Level 9-9"));
     EXPECT_NE(w.Find("LevelManager"), nullptr);
+}
+
+}  // namespace
+}  // namespace nf
+
+namespace nf {
+namespace {
+
+// Loads the named scene at once from its Update, as a careless button might.
+class EagerLoader : public Component {
+public:
+    std::string scene;
+
+protected:
+    void Update() override {
+        if (!scene.empty()) world().scenes().LoadSceneNow(std::exchange(scene, std::string()));
+    }
+};
+
+TEST(WorldTest, ASceneLoadedAtOnceFromAnUpdateWaitsForTheEndOfTheFrame) {
+    World w;
+    test::LogCapture logs;
+    w.scenes().RegisterBuilder("a", [](World& world, Scene&) {
+        world.CreateObject("First")->AddComponent<EagerLoader>()->scene = "b";
+        for (int i = 0; i < 5; ++i) world.CreateObject("Filler")->AddComponent<test::Recorder>();
+        return true;
+    });
+    w.scenes().RegisterBuilder("b", [](World& world, Scene&) {
+        world.CreateObject("Second");
+        return true;
+    });
+    ASSERT_TRUE(w.scenes().LoadSceneNow("a"));
+    w.Frame(0.016f);  // starts the loader
+    w.Frame(0.016f);  // it asks for "b" in the middle of the update pass
+    EXPECT_NE(w.Find("Second"), nullptr);
+    EXPECT_EQ(w.Find("First"), nullptr);
+    EXPECT_TRUE(logs.Contains("end of the frame"));
 }
 
 }  // namespace
