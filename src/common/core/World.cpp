@@ -8,6 +8,18 @@ namespace nf {
 namespace {
 World* gCurrent = nullptr;
 
+// A fault in one behaviour is logged and skipped for that call; the game goes on.
+template <class F>
+void Guarded(const Component& c, const char* what, F&& call) {
+    try {
+        call();
+    } catch (const std::exception& e) {
+        log::Error(std::string(what) + " of " + c.typeName() + " on " + c.gameObject().path() + " failed: " + e.what());
+    } catch (...) {
+        log::Error(std::string(what) + " of " + c.typeName() + " on " + c.gameObject().path() + " failed");
+    }
+}
+
 template <class F>
 void VisitSubtree(GameObject& root, F&& f) {
     f(root);
@@ -170,7 +182,8 @@ void World::SendMessage(GameObject* target, MessageId message, const MessageArg&
     for (auto& ref : receivers) {
         Component* c = ref.get();
         if (!c || c->destroyPending_) continue;
-        if (auto* handler = c->type().FindMessage(message)) (*handler)(*c, arg);
+        if (auto* handler = c->type().FindMessage(message))
+            Guarded(*c, message.name().c_str(), [&] { (*handler)(*c, arg); });
     }
 }
 
@@ -194,7 +207,7 @@ void World::OnComponentAdded(Component& c) {
 void World::Awaken(Component& c) {
     if (c.awoken_ || c.destroyPending_) return;
     c.awoken_ = true;
-    c.Awake();
+    Guarded(c, "Awake", [&c] { c.Awake(); });
     if (c.enabled_ && !c.enableNotified_ && !c.destroyPending_ && c.object_->activeInHierarchy()) {
         c.enableNotified_ = true;
         c.OnEnable();
@@ -296,7 +309,7 @@ void World::Frame(float deltaTime) {
             if (!c || c->destroyPending_ || c->started_) continue;
             if (c->awoken_ && c->isActiveAndEnabled()) {
                 c->started_ = true;
-                c->Start();
+                Guarded(*c, "Start", [c] { c->Start(); });
             } else {
                 toStart_.push_back(c);
             }
@@ -307,7 +320,7 @@ void World::Frame(float deltaTime) {
     CollectComponents(frameList_);
     for (Component* c : frameList_) {
         if (c->destroyPending_ || !c->started_ || !c->enabled_ || !c->object_->activeInHierarchy()) continue;
-        c->Update();
+        Guarded(*c, "Update", [c] { c->Update(); });
     }
 
     // 4. Routines.

@@ -213,3 +213,38 @@ TEST(WorldTest, ASceneLoadedAtOnceFromAnUpdateWaitsForTheEndOfTheFrame) {
 
 }  // namespace
 }  // namespace nf
+
+namespace nf {
+namespace {
+
+class Faulty : public Component {
+public:
+    int updates = 0;
+    void Boom() { throw std::runtime_error("the roof is missing"); }
+
+protected:
+    void Update() override {
+        ++updates;
+        throw std::runtime_error("no folding camera");
+    }
+};
+const ComponentRegistration<Faulty> kFaulty("TestFaulty", [](TypeBuilder<Faulty>& t) { t.Message("Boom", &Faulty::Boom); });
+
+TEST(WorldTest, AFaultInOneBehaviourIsLoggedAndTheGameGoesOn) {
+    World w;
+    test::LogCapture logs;
+    GameObject* g = w.CreateObject("Broken");
+    auto* faulty = g->AddComponent<Faulty>();
+    auto* healthy = g->AddComponent<test::Recorder>();
+    test::RunFrames(w, 3);
+    EXPECT_EQ(faulty->updates, 3);
+    w.SendMessage(g, "Boom");
+    w.SendMessage(g, "Ping");
+    EXPECT_EQ(healthy->count("Ping"), 1);
+    EXPECT_TRUE(logs.Contains("no folding camera"));
+    EXPECT_TRUE(logs.Contains("the roof is missing"));
+    EXPECT_TRUE(logs.Contains("Broken"));
+}
+
+}  // namespace
+}  // namespace nf
