@@ -5,6 +5,8 @@
 #include "common/core/Registry.h"
 #include "common/core/World.h"
 #include "common/input/Input.h"
+#include "common/particles/ParticleEmitter.h"
+#include "folding/Building.h"
 #include "folding/Shape.h"
 #include "progress/GameData.h"
 
@@ -16,6 +18,8 @@ static const ComponentRegistration<SandboxLevelManager> kSandbox(
         t.Field("unfoldedSound", &SandboxLevelManager::unfoldedSound);
         t.Field("doubleTapSound", &SandboxLevelManager::doubleTapSound);
         t.Field("completeSound", &SandboxLevelManager::completeSound);
+        t.Field("buildingSound", &SandboxLevelManager::buildingSound);
+        t.Field("confetti", &SandboxLevelManager::confetti);
         t.Message("FoldFolded", &SandboxLevelManager::FoldFolded);
         t.Message("FoldUnfolded", &SandboxLevelManager::FoldUnfolded);
         t.Message("NetDoubleTap", &SandboxLevelManager::NetDoubleTap);
@@ -27,6 +31,16 @@ static const ComponentRegistration<SandboxLevelManager> kSandbox(
 void SandboxLevelManager::Start() {
     // Nothing else lifts the input gate here: the sandbox is always in play.
     GameData::paused = false;
+    for (Building* b : world().FindObjectsOfType<Building>()) {
+        Ref<Building> bench(b);
+        b->completeCallback = [this, bench] {
+            Play(buildingSound);
+            ParticleEmitter* burst = confetti.get();
+            if (!burst || !bench) return;
+            burst->transform().setPosition(bench->transform().position() + Vec3(0, 1.5f, 0));
+            burst->Emit(80);
+        };
+    }
 }
 
 void SandboxLevelManager::Update() {

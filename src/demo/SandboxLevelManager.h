@@ -7,11 +7,17 @@
 
 #include "common/audio/AudioClip.h"
 #include "common/core/Component.h"
+#include "common/core/Lifetime.h"
 
 namespace nf {
 
+class ParticleEmitter;
+
 class SandboxLevelManager : public Component {
 public:
+    // A workbench whose shapes are all home gets a fanfare and a burst of confetti.
+    std::shared_ptr<AudioClip> buildingSound;
+    Ref<ParticleEmitter> confetti;
     std::shared_ptr<AudioClip> foldedSound;
     std::shared_ptr<AudioClip> unfoldedSound;
     std::shared_ptr<AudioClip> doubleTapSound;
