@@ -6,6 +6,7 @@
 #include "common/core/SceneFile.h"
 #include "common/render/Camera.h"
 #include "common/sprite/SlicedSprite.h"
+#include "folding/Fold.h"
 #include "folding/Shape.h"
 #include "progress/GameData.h"
 #include "views/LevelView.h"
@@ -140,6 +141,14 @@ TEST(TestPuzzlesTest, TheSingleCubeIsFoldedByTouch) {
     auto* view = t.world.FindObjectOfType<LevelView>();
     ASSERT_TRUE(view);
     t.Seconds(3.5f);
+    // Shift and the mouse turn the whole table about the turn point; the net takes no fold from it.
+    Vec2 centre(640, 720 * 0.333f);
+    Quat before = view->transform().localRotation();
+    t.bot.Drag(centre + Vec2(150, 0), centre + Vec2(0, 150), 20, /*shift=*/true);
+    EXPECT_GT(AngleBetween(view->transform().localRotation(), before), 20.0f);
+    EXPECT_TRUE(view->HasRotated());
+    for (auto& f : view->shape->folds) EXPECT_FALSE(f->isFolded());
+    t.Seconds(0.5f);
     std::string failure;
     ASSERT_TRUE(t.bot.FoldNet(*view->shape, &failure)) << failure;
     EXPECT_EQ(t.completions(), 1);
