@@ -59,6 +59,25 @@ constexpr Vec3 kStackPosition{8, 0, 0};
 
 }  // namespace
 
+test::MessageLog* AddLevelManager(World& world) {
+    GameObject* lm = world.CreateObject("Level Manager");
+    lm->setTag("LevelManager");
+    auto* log = lm->AddComponent<test::MessageLog>();
+    lm->AddComponent<CoachStub>()->log = log;
+    return log;
+}
+
+Camera* AddFoldingCamera(World& world, Vec3 eye, Vec3 target, float fieldOfView) {
+    GameObject* cam = world.CreateObject("Folding Camera");
+    cam->setTag("FoldingCamera");
+    cam->setLayer(kFoldingLayer);
+    cam->transform().setPosition(eye);
+    cam->transform().setRotation(LookRotation(target - eye));
+    auto* camera = cam->AddComponent<Camera>();
+    camera->fieldOfView = fieldOfView;
+    return camera;
+}
+
 GameObject* BuildTestNet(World& world, const std::string& name, GameObject* parent, int flaps, int layer) {
     GameObject* root = world.CreateObject(name, parent);
     root->setLayer(layer);
@@ -94,19 +113,8 @@ Puzzle::Puzzle(const PuzzleOptions& options) {
     world.setScreenSize({1280, 720});
     world.BeginBatch();
 
-    GameObject* lm = world.CreateObject("Level Manager");
-    lm->setTag("LevelManager");
-    log = lm->AddComponent<test::MessageLog>();
-    lm->AddComponent<CoachStub>()->log = log;
-
-    GameObject* cam = world.CreateObject("Folding Camera");
-    cam->setTag("FoldingCamera");
-    cam->setLayer(kFoldingLayer);
-    Vec3 eye{-2, 16, -14};
-    cam->transform().setPosition(eye);
-    cam->transform().setRotation(LookRotation(Vec3(-2, 0, 1) - eye));
-    foldingCamera = cam->AddComponent<Camera>();
-    foldingCamera->fieldOfView = 60;
+    log = AddLevelManager(world);
+    foldingCamera = AddFoldingCamera(world, {-2, 16, -14}, {-2, 0, 1}, 60);
 
     // One unit of the 2D world is one screen pixel.
     GameObject* ui = world.CreateObject("UI Camera");

@@ -35,6 +35,12 @@ class CoachStub : public Component, public LevelManagerHooks {
 // The net closes itself when it wakes (startUnfolded false), as nets under views do.
 GameObject* BuildTestNet(World& world, const std::string& name, GameObject* parent, int flaps, int layer);
 
+// The stand-in level manager every view test talks to: an object tagged "LevelManager" with a message log
+// and the coaching hook.
+test::MessageLog* AddLevelManager(World& world);
+// A camera tagged "FoldingCamera" on the folding layer at `eye`, looking at `target`.
+Camera* AddFoldingCamera(World& world, Vec3 eye, Vec3 target, float fieldOfView);
+
 struct PuzzleOptions {
     int needed = 2;       // shapes of the building
     int distractors = 0;  // shapes not in the picture
