@@ -16,7 +16,6 @@ namespace nf {
 namespace {
 
 using viewtest::BuildTestNet;
-using viewtest::CoachStub;
 
 // A puzzle of one two-flap net in front of the folding camera.
 struct SingleNet {
