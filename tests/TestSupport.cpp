@@ -1,6 +1,7 @@
 #include "TestSupport.h"
 
 #include "common/core/Registry.h"
+#include "views/LevelManagerHooks.h"
 
 namespace nf::test {
 
@@ -13,12 +14,7 @@ static const ComponentRegistration<Recorder> kRecorder("TestRecorder", [](TypeBu
 });
 
 const std::vector<std::string>& MessageLog::Names() {
-    static const std::vector<std::string> names = {
-        "FoldFolded",        "FoldUnfolded",      "TryToFoldBase",     "NetDoubleTap",
-        "NoFoldForAwhile",   "NoFoldForLongTime", "ShapeDropped",      "PlayDockSound",
-        "PlaySnapSound",     "SecondShapeSnapped", "WrongAction",      "RotateTop",
-        "RotateLast",        "IncorrectlyStacked", "MoreShapesToFold", "WrongShapeOnStack",
-        "HowToRotate",       "StopScaffolding",   "PlayBuildingCompleteSound"};
+    static const std::vector<std::string> names(kLevelManagerMessages.begin(), kLevelManagerMessages.end());
     return names;
 }
 

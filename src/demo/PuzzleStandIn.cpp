@@ -11,13 +11,6 @@
 
 namespace nf {
 
-namespace {
-const char* const kMessages[] = {"FoldFolded",        "FoldUnfolded",       "TryToFoldBase",   "NetDoubleTap",
-                                 "NoFoldForAwhile",   "NoFoldForLongTime",  "ShapeDropped",    "PlayDockSound",
-                                 "PlaySnapSound",     "SecondShapeSnapped", "WrongAction",     "RotateTop",
-                                 "RotateLast",        "IncorrectlyStacked", "MoreShapesToFold", "WrongShapeOnStack",
-                                 "HowToRotate",       "StopScaffolding",    "PlayBuildingCompleteSound"};
-}  // namespace
 
 static const ComponentRegistration<PuzzleStandIn> kStandIn("PuzzleStandIn", [](TypeBuilder<PuzzleStandIn>& t) {
     t.Field("foldedSound", &PuzzleStandIn::foldedSound);
@@ -29,8 +22,8 @@ static const ComponentRegistration<PuzzleStandIn> kStandIn("PuzzleStandIn", [](T
     t.Field("shapeCompleteSound", &PuzzleStandIn::shapeCompleteSound);
     t.Field("buildingCompleteSound", &PuzzleStandIn::buildingCompleteSound);
     t.Field("backScene", &PuzzleStandIn::backScene);
-    for (const char* name : kMessages) {
-        std::string n = name;
+    for (std::string_view name : kLevelManagerMessages) {
+        std::string n(name);
         t.Message(n, std::function<void(PuzzleStandIn&, const MessageArg&)>(
                          [n](PuzzleStandIn& p, const MessageArg&) { p.Heard(n); }));
     }

@@ -4,6 +4,9 @@
 // their own timed routines, named "ShapeCompleted", so it ends with the puzzle that asked for it.
 #pragma once
 
+#include <array>
+#include <string_view>
+
 #include "common/routine/Routine.h"
 
 namespace nf {
@@ -18,6 +21,27 @@ class LevelManagerHooks {
     // on the view's component, so it must hold the level manager weakly across its waits.
     virtual Routine ShapeCompleted(bool base, bool secondShape, bool levelComplete) = 0;
 };
+
+// Every named message the nets and views send to the level manager object, without argument.
+inline constexpr std::array<std::string_view, 19> kLevelManagerMessages = {"FoldFolded",
+                                                                           "FoldUnfolded",
+                                                                           "TryToFoldBase",
+                                                                           "NetDoubleTap",
+                                                                           "NoFoldForAwhile",
+                                                                           "NoFoldForLongTime",
+                                                                           "ShapeDropped",
+                                                                           "PlayDockSound",
+                                                                           "PlaySnapSound",
+                                                                           "SecondShapeSnapped",
+                                                                           "WrongAction",
+                                                                           "RotateTop",
+                                                                           "RotateLast",
+                                                                           "IncorrectlyStacked",
+                                                                           "MoreShapesToFold",
+                                                                           "WrongShapeOnStack",
+                                                                           "HowToRotate",
+                                                                           "StopScaffolding",
+                                                                           "PlayBuildingCompleteSound"};
 
 // The hooks on the level manager object, or null (no level manager yet, or one without hooks).
 LevelManagerHooks* FindLevelManagerHooks(GameObject* levelManager);
