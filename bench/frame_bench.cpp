@@ -15,18 +15,18 @@ namespace {
 
 // Turns a little every frame, like a prop.
 class Spinner : public Component {
-protected:
+  protected:
     void Update() override { transform().Rotate({0, 1, 0}, 30.0f * world().time().deltaTime); }
 };
 
 // Counts, and every so often pings a neighbour by message.
 class Pulser : public Component {
-public:
+  public:
     Ref<GameObject> neighbour;
     int pings = 0;
     void Ping() { ++pings; }
 
-protected:
+  protected:
     void Start() override { StartRoutine("Pulse", Pulse()); }
     Routine Pulse() {
         for (;;) {
@@ -37,7 +37,8 @@ protected:
     }
 };
 
-const ComponentRegistration<Pulser> kPulser("BenchPulser", [](TypeBuilder<Pulser>& t) { t.Message("Ping", &Pulser::Ping); });
+const ComponentRegistration<Pulser> kPulser("BenchPulser",
+                                            [](TypeBuilder<Pulser>& t) { t.Message("Ping", &Pulser::Ping); });
 
 double Median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
@@ -64,7 +65,8 @@ int main() {
     }
     for (int i = 0; i < kObjects; ++i) {
         objects[std::size_t(i)]->GetComponent<Pulser>()->neighbour = objects[std::size_t((i + 1) % kObjects)];
-        Tween::MoveBy(objects[std::size_t(i)], {0, 0.5f, 0}, 0.5f + 0.001f * float(i)).Loop(LoopType::PingPong);
+        Tween::MoveBy(objects[std::size_t(i)], {0, 0.5f, 0}, 0.5f + 0.001f * float(i))
+            .Loop(LoopType::PingPong);
         Tween::ScaleTo(objects[std::size_t(i)], {1.2f, 1.2f, 1.2f}, 0.7f).Loop(LoopType::Loop);
     }
     for (int i = 0; i < 60; ++i) world.Frame(0);  // warm up: everything started, routines waiting
@@ -73,10 +75,12 @@ int main() {
     for (int i = 0; i < 600; ++i) {
         auto start = std::chrono::steady_clock::now();
         world.Frame(0);
-        samples.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
+        samples.push_back(
+            std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
     }
     std::sort(samples.begin(), samples.end());
-    std::printf("frame of %d objects (2 components, 1 routine, 2 looping tweens each), 600 frames:\n", kObjects);
+    std::printf("frame of %d objects (2 components, 1 routine, 2 looping tweens each), 600 frames:\n",
+                kObjects);
     std::printf("  median %.1f us   90th percentile %.1f us   worst %.1f us\n", Median(samples),
                 samples[samples.size() * 9 / 10], samples.back());
     std::printf("  live tweens %d, running routines %d\n", world.Service<TweenManager>().count(),

@@ -34,7 +34,8 @@ struct Bench {
         std::sort(samples.begin(), samples.end());
         if (samples.empty()) return;
         std::printf("  %-34s median %7.1f us   90th %7.1f us   worst %7.1f us   (%zu frames)\n", what,
-                    samples[samples.size() / 2], samples[samples.size() * 9 / 10], samples.back(), samples.size());
+                    samples[samples.size() / 2], samples[samples.size() * 9 / 10], samples.back(),
+                    samples.size());
         samples.clear();
     }
     Vec2 OnScreen(Vec3 p) {

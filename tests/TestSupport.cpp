@@ -26,11 +26,9 @@ static const ComponentRegistration<MessageLog> kMessageLog("TestMessageLog", [](
 
 LogCapture::LogCapture() {
     log::SetEchoToStderr(false);
-    log::SetSink(
-        [](log::Level, std::string_view line, void* user) {
-            static_cast<LogCapture*>(user)->lines.emplace_back(line);
-        },
-        this);
+    log::SetSink([](log::Level, std::string_view line,
+                    void* user) { static_cast<LogCapture*>(user)->lines.emplace_back(line); },
+                 this);
 }
 
 LogCapture::~LogCapture() {

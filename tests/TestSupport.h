@@ -11,7 +11,7 @@ namespace nf::test {
 
 // Records every named message it answers, in order, with the argument as text.
 class Recorder : public Component {
-public:
+  public:
     std::vector<std::string> received;
 
     void Note(const std::string& what) { received.push_back(what); }
@@ -30,7 +30,7 @@ public:
 
 // Stands in for the level manager: records every gameplay message by name.
 class MessageLog : public Component {
-public:
+  public:
     std::vector<std::string> received;
     int count(const std::string& what) const {
         int n = 0;
@@ -43,7 +43,7 @@ public:
 
 // Collects log lines while it lives; stderr stays quiet.
 class LogCapture {
-public:
+  public:
     LogCapture();
     ~LogCapture();
     std::vector<std::string> lines;

@@ -1,21 +1,22 @@
 #include "demo/DemoComponents.h"
 
 #include "common/audio/AudioSource.h"
-#include "common/particles/ParticleEmitter.h"
 #include "common/core/Log.h"
 #include "common/core/Registry.h"
 #include "common/core/World.h"
 #include "common/input/Input.h"
+#include "common/particles/ParticleEmitter.h"
 #include "common/tween/Tween.h"
 
 namespace nf {
 
-static const ComponentRegistration<DemoMetronome> kMetronome("DemoMetronome", [](TypeBuilder<DemoMetronome>& t) {
-    t.Field("interval", &DemoMetronome::interval);
-    t.Field("beats", &DemoMetronome::beats);
-    t.Field("quitWhenDone", &DemoMetronome::quitWhenDone);
-    t.Field("target", &DemoMetronome::target);
-});
+static const ComponentRegistration<DemoMetronome> kMetronome(
+    "DemoMetronome", [](TypeBuilder<DemoMetronome>& t) {
+        t.Field("interval", &DemoMetronome::interval);
+        t.Field("beats", &DemoMetronome::beats);
+        t.Field("quitWhenDone", &DemoMetronome::quitWhenDone);
+        t.Field("target", &DemoMetronome::target);
+    });
 
 static const ComponentRegistration<DemoReceiver> kReceiver("DemoReceiver", [](TypeBuilder<DemoReceiver>& t) {
     t.Field("sound", &DemoReceiver::sound);
@@ -24,10 +25,12 @@ static const ComponentRegistration<DemoReceiver> kReceiver("DemoReceiver", [](Ty
     t.Message("Pressed", &DemoReceiver::Pressed);
 });
 
-static const ComponentRegistration<DemoSceneSwitch> kSwitch("DemoSceneSwitch", [](TypeBuilder<DemoSceneSwitch>& t) {
-    t.Field("backScene", &DemoSceneSwitch::backScene);
-    t.Message("Open", &DemoSceneSwitch::Open);
-});
+static const ComponentRegistration<DemoSceneSwitch> kSwitch("DemoSceneSwitch",
+                                                            [](TypeBuilder<DemoSceneSwitch>& t) {
+                                                                t.Field("backScene",
+                                                                        &DemoSceneSwitch::backScene);
+                                                                t.Message("Open", &DemoSceneSwitch::Open);
+                                                            });
 
 void DemoSceneSwitch::Open(std::string scene) { world().scenes().LoadScene(scene); }
 
@@ -41,7 +44,9 @@ Routine DemoMetronome::Tick() {
     while (count < beats) {
         co_await Wait(interval);
         ++count;
-        Tween::MoveBy(&gameObject(), {0, 0.5f, 0}, interval * 0.5f).Easing("easeOutQuad").Loop(LoopType::PingPong);
+        Tween::MoveBy(&gameObject(), {0, 0.5f, 0}, interval * 0.5f)
+            .Easing("easeOutQuad")
+            .Loop(LoopType::PingPong);
         SendMessage(target.get(), "Beat");
     }
     log::Info("Demo finished after " + std::to_string(count) + " beats");
@@ -51,8 +56,8 @@ Routine DemoMetronome::Tick() {
 void DemoReceiver::Beat() {
     ++beatsHeard;
     Tween::RotateAdd(&gameObject(), {0, 1, 0}, 90, 0.4f).Easing("easeOutBack");
-    static const Color kColours[] = {{0.95f, 0.43f, 0, 1}, {0.35f, 0.77f, 0.78f, 1}, {1, 0.85f, 0, 1},
-                                     {0.51f, 0.75f, 0.23f, 1}};
+    static const Color kColours[] = {
+        {0.95f, 0.43f, 0, 1}, {0.35f, 0.77f, 0.78f, 1}, {1, 0.85f, 0, 1}, {0.51f, 0.75f, 0.23f, 1}};
     Tween::ColorTo(&gameObject(), kColours[beatsHeard % 4], 0.3f);
 }
 

@@ -17,24 +17,24 @@ class ParticleEmitter;
 // Every `interval` seconds: a hop tween on its object, a "Beat" message to the target; after `beats`
 // beats it says so in the log and, with `quitWhenDone`, ends the game (headless demo runs).
 class DemoMetronome : public Component {
-public:
+  public:
     float interval = 0.5f;
     int beats = 6;
     bool quitWhenDone = false;
     Ref<GameObject> target;
     int count = 0;
 
-protected:
+  protected:
     void Start() override;
 
-private:
+  private:
     Routine Tick();
 };
 
 // Answers "Beat" with a turn and a colour change, and "Pressed" by playing its sound and a burst of
 // sparkles (kept on an object of their own, so the colour change does not tint them).
 class DemoReceiver : public Component {
-public:
+  public:
     std::shared_ptr<AudioClip> sound;
     Ref<ParticleEmitter> sparkles;
     int beatsHeard = 0;
@@ -44,11 +44,11 @@ public:
 
 // Opens the scene a button names ("Open" with the scene's name); Escape (the back key) opens `backScene`.
 class DemoSceneSwitch : public Component {
-public:
+  public:
     std::string backScene;
     void Open(std::string scene);
 
-protected:
+  protected:
     void Update() override;
 };
 

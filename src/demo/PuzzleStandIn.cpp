@@ -11,23 +11,23 @@
 
 namespace nf {
 
-
-static const ComponentRegistration<PuzzleStandIn> kStandIn("PuzzleStandIn", [](TypeBuilder<PuzzleStandIn>& t) {
-    t.Field("foldedSound", &PuzzleStandIn::foldedSound);
-    t.Field("unfoldedSound", &PuzzleStandIn::unfoldedSound);
-    t.Field("dockSound", &PuzzleStandIn::dockSound);
-    t.Field("snapSound", &PuzzleStandIn::snapSound);
-    t.Field("dropSound", &PuzzleStandIn::dropSound);
-    t.Field("wrongSound", &PuzzleStandIn::wrongSound);
-    t.Field("shapeCompleteSound", &PuzzleStandIn::shapeCompleteSound);
-    t.Field("buildingCompleteSound", &PuzzleStandIn::buildingCompleteSound);
-    t.Field("backScene", &PuzzleStandIn::backScene);
-    for (std::string_view name : kLevelManagerMessages) {
-        std::string n(name);
-        t.Message(n, std::function<void(PuzzleStandIn&, const MessageArg&)>(
-                         [n](PuzzleStandIn& p, const MessageArg&) { p.Heard(n); }));
-    }
-});
+static const ComponentRegistration<PuzzleStandIn> kStandIn(
+    "PuzzleStandIn", [](TypeBuilder<PuzzleStandIn>& t) {
+        t.Field("foldedSound", &PuzzleStandIn::foldedSound);
+        t.Field("unfoldedSound", &PuzzleStandIn::unfoldedSound);
+        t.Field("dockSound", &PuzzleStandIn::dockSound);
+        t.Field("snapSound", &PuzzleStandIn::snapSound);
+        t.Field("dropSound", &PuzzleStandIn::dropSound);
+        t.Field("wrongSound", &PuzzleStandIn::wrongSound);
+        t.Field("shapeCompleteSound", &PuzzleStandIn::shapeCompleteSound);
+        t.Field("buildingCompleteSound", &PuzzleStandIn::buildingCompleteSound);
+        t.Field("backScene", &PuzzleStandIn::backScene);
+        for (std::string_view name : kLevelManagerMessages) {
+            std::string n(name);
+            t.Message(n, std::function<void(PuzzleStandIn&, const MessageArg&)>(
+                             [n](PuzzleStandIn& p, const MessageArg&) { p.Heard(n); }));
+        }
+    });
 
 void PuzzleStandIn::Start() {
     GameData::paused = false;
@@ -53,14 +53,20 @@ void PuzzleStandIn::Play(const std::shared_ptr<AudioClip>& clip) {
 void PuzzleStandIn::Heard(const std::string& message) {
     // The nets repeat this one for every probe ray of a press on the base: keep it out of the log.
     if (message != "TryToFoldBase") log::Info("Level manager heard " + message);
-    if (message == "FoldFolded") Play(foldedSound);
-    else if (message == "FoldUnfolded") Play(unfoldedSound);
-    else if (message == "PlayDockSound") Play(dockSound);
-    else if (message == "PlaySnapSound") Play(snapSound);
-    else if (message == "ShapeDropped") Play(dropSound);
+    if (message == "FoldFolded")
+        Play(foldedSound);
+    else if (message == "FoldUnfolded")
+        Play(unfoldedSound);
+    else if (message == "PlayDockSound")
+        Play(dockSound);
+    else if (message == "PlaySnapSound")
+        Play(snapSound);
+    else if (message == "ShapeDropped")
+        Play(dropSound);
     else if (message == "WrongAction" || message == "IncorrectlyStacked" || message == "WrongShapeOnStack")
         Play(wrongSound);
-    else if (message == "PlayBuildingCompleteSound") Play(buildingCompleteSound);
+    else if (message == "PlayBuildingCompleteSound")
+        Play(buildingCompleteSound);
     else if (message == "NetDoubleTap") {
         // As the level manager does: a double tap on the net being folded sends it back to the library.
         if (auto* building = world().FindObjectOfType<MultiShapeLevelView>()) building->NetDoubleTap();

@@ -13,7 +13,7 @@
 namespace nf {
 
 class PuzzleStandIn : public Component, public LevelManagerHooks {
-public:
+  public:
     std::shared_ptr<AudioClip> foldedSound, unfoldedSound, dockSound, snapSound, dropSound, wrongSound,
         shapeCompleteSound, buildingCompleteSound;
     std::string backScene = "Demo";
@@ -23,11 +23,11 @@ public:
     void Heard(const std::string& message);
     Routine ShapeCompleted(bool base, bool secondShape, bool levelComplete) override;
 
-protected:
+  protected:
     void Start() override;
     void Update() override;
 
-private:
+  private:
     void Play(const std::shared_ptr<AudioClip>& clip);
     void Completed();
 };

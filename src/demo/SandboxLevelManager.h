@@ -14,7 +14,7 @@ namespace nf {
 class ParticleEmitter;
 
 class SandboxLevelManager : public Component {
-public:
+  public:
     // A workbench whose shapes are all home gets a fanfare and a burst of confetti.
     std::shared_ptr<AudioClip> buildingSound;
     Ref<ParticleEmitter> confetti;
@@ -30,11 +30,11 @@ public:
     void NoFoldForAwhile();
     void NoFoldForLongTime();
 
-protected:
+  protected:
     void Start() override;
     void Update() override;
 
-private:
+  private:
     void Play(const std::shared_ptr<AudioClip>& clip);
     void Note(const std::string& what);
     int completedNets_ = 0;

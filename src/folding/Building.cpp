@@ -87,9 +87,11 @@ void Building::Update() {
     }
     if (_foldsComplete && Pointer::Down(in) && cam) {
         RaycastHit hit;
-        if (Physics::Raycast(world(), cam->ScreenPointToRay(pointer), hit, std::numeric_limits<float>::infinity())) {
+        if (Physics::Raycast(world(), cam->ScreenPointToRay(pointer), hit,
+                             std::numeric_limits<float>::infinity())) {
             for (auto& s : shapes)
-                if (Shape* shape = s.get(); shape && hit.transform && hit.transform->IsChildOf(&shape->transform()))
+                if (Shape* shape = s.get();
+                    shape && hit.transform && hit.transform->IsChildOf(&shape->transform()))
                     draggingShape = shape;
         }
     }

@@ -14,7 +14,7 @@ namespace nf {
 class Shape;
 
 class Building : public Component {
-public:
+  public:
     std::vector<Ref<Shape>> shapes;
     std::function<void()> completeCallback;
     bool _foldsComplete = false;
@@ -27,7 +27,7 @@ public:
     bool isComplete() const;
     void checkforComplete();
 
-protected:
+  protected:
     void Start() override;
     void Update() override;
 };

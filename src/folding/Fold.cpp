@@ -52,7 +52,9 @@ void Fold::Start() {
     marker = world().Find("Marker");
 }
 
-void Fold::TurnAboutZ(float degrees) { transform().setLocalRotation(RotateAboutLocalZ(transform().localRotation(), degrees)); }
+void Fold::TurnAboutZ(float degrees) {
+    transform().setLocalRotation(RotateAboutLocalZ(transform().localRotation(), degrees));
+}
 
 void Fold::setup() {
     foldedRotation = transform().localRotation();
@@ -94,17 +96,21 @@ void Fold::startFolding(std::function<void()> callback) {
     if (isFolded()) {
         // A closed face moves the face it hangs on; a face on the base cannot be dragged once closed.
         if (Transform* p = transform().parent())
-            if (auto* parentFold = p->gameObject().GetComponent<Fold>()) parentFold->startFolding(std::move(callback));
+            if (auto* parentFold = p->gameObject().GetComponent<Fold>())
+                parentFold->startFolding(std::move(callback));
         return;
     }
     Transform& t = transform();
     Vec3 pivot = t.position();
     // Until the face has captured its up direction (3 s after the net's set-up) it uses the world's, which
     // is what it would capture on a net at rest; otherwise an edge-on face could not be dragged at first.
-    Vec3 upLocal = glm::length(initialWorldUp) > 0.5f ? initialWorldUp : t.InverseTransformDirection({0, 1, 0});
+    Vec3 upLocal =
+        glm::length(initialWorldUp) > 0.5f ? initialWorldUp : t.InverseTransformDirection({0, 1, 0});
     Vec3 up = t.TransformDirection(upLocal);
-    refPlane = Plane::FromPoints(t.TransformPoint({0, 0, 0}), t.TransformPoint({0, 1, 0}), t.TransformPoint({1, 0, 0}));
-    vertRefPlane = Plane::FromPoints(pivot, t.TransformPoint({0, 0, -1}) + up, t.TransformPoint({0, 0, 1}) + up);
+    refPlane = Plane::FromPoints(t.TransformPoint({0, 0, 0}), t.TransformPoint({0, 1, 0}),
+                                 t.TransformPoint({1, 0, 0}));
+    vertRefPlane =
+        Plane::FromPoints(pivot, t.TransformPoint({0, 0, -1}) + up, t.TransformPoint({0, 0, 1}) + up);
     flatPlane = Plane::FromNormalAndPoint(up, pivot);
 
     Camera* cam = FoldingCamera(world());
@@ -172,7 +178,8 @@ void Fold::Update() {
     float whole = AngleBetween(unfoldedRotation, foldedRotation);
     float toFolded = AngleBetween(t.localRotation(), foldedRotation);
     float toFlat = AngleBetween(unfoldedRotation, t.localRotation());
-    if (toFolded + toFlat > whole + 0.1f) t.setLocalRotation(toFlat > toFolded ? foldedRotation : unfoldedRotation);
+    if (toFolded + toFlat > whole + 0.1f)
+        t.setLocalRotation(toFlat > toFolded ? foldedRotation : unfoldedRotation);
     if (toFolded < 15.0f) t.setLocalRotation(foldedRotation);
 
     if (Pointer::Up(world().input())) {

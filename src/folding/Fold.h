@@ -21,7 +21,7 @@ class Camera;
 class GameObject;
 
 class Fold : public Component {
-public:
+  public:
     Ref<GameObject> marker;
     Quat foldedRotation{1, 0, 0, 0};
     Quat unfoldedRotation{1, 0, 0, 0};
@@ -71,11 +71,11 @@ public:
     // Whether some face of some net is following a finger now.
     static bool AnyBeingDragged(World& world);
 
-protected:
+  protected:
     void Start() override;
     void Update() override;
 
-private:
+  private:
     bool PointerRay(Ray& ray) const;
     void TurnAboutZ(float degrees);
 };

@@ -46,7 +46,8 @@ const BuiltNet& MeshesFor(const NetModel& model) {
     auto it = cache.find(&model);
     if (it != cache.end()) return it->second;
     BuiltNet built;
-    for (const NetFace& f : model.faces) built.faceMeshes.push_back(ToMesh(f.mesh, model.name + "/" + f.nodeName));
+    for (const NetFace& f : model.faces)
+        built.faceMeshes.push_back(ToMesh(f.mesh, model.name + "/" + f.nodeName));
     built.hull = ToMesh(model.collider, model.name + "/Collider");
     return cache.emplace(&model, std::move(built)).first->second;
 }
@@ -66,10 +67,11 @@ void AddCard(GameObject& g, std::shared_ptr<Mesh> mesh, int layer) {
 }
 
 const bool kNetPrefabs = [] {
-    RegisterPrefabSource("net", [](World& world, const std::string& name, GameObject* parent, std::string& error) {
-        auto model = FindNetModel(name, error);
-        return model ? BuildNet(world, *model, parent) : nullptr;
-    });
+    RegisterPrefabSource("net",
+                         [](World& world, const std::string& name, GameObject* parent, std::string& error) {
+                             auto model = FindNetModel(name, error);
+                             return model ? BuildNet(world, *model, parent) : nullptr;
+                         });
     return true;
 }();
 

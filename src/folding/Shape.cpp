@@ -113,7 +113,8 @@ void Shape::fold() {
 
 void Shape::DisableInside() {
     if (GameObject* b = baseFold.get())
-        if (auto* r = b->GetComponent<Renderer>(); r && !outBaseMaterials.empty()) r->materials = outBaseMaterials;
+        if (auto* r = b->GetComponent<Renderer>(); r && !outBaseMaterials.empty())
+            r->materials = outBaseMaterials;
     for (auto& f : folds)
         if (Fold* fold = f.get()) fold->DisableInside();
 }
@@ -179,8 +180,8 @@ void Shape::Step() {
 
 void Shape::Probe(Vec2 position, Camera& camera, LayerMask mask) {
     RaycastHit hit;
-    if (!Physics::Raycast(world(), camera.ScreenPointToRay(position), hit, std::numeric_limits<float>::infinity(),
-                          mask))
+    if (!Physics::Raycast(world(), camera.ScreenPointToRay(position), hit,
+                          std::numeric_limits<float>::infinity(), mask))
         return;
     tapHit = true;
     Fold* f = hit.gameObject ? hit.gameObject->GetComponent<Fold>() : nullptr;
@@ -275,7 +276,9 @@ void Shape::checkForComplete() {
     if (completeCallback) completeCallback();
 }
 
-bool Shape::isPlacedCorrectly() const { return glm::distance(transform().position(), originalPosition) < 0.00001f; }
+bool Shape::isPlacedCorrectly() const {
+    return glm::distance(transform().position(), originalPosition) < 0.00001f;
+}
 
 bool Shape::AllFoldsIncomplete() const {
     for (auto& f : folds)

@@ -23,7 +23,7 @@ class GameObject;
 class Transform;
 
 class Shape : public Component {
-public:
+  public:
     ShapeColors shapeColor = ShapeColors::White;
     bool startGrey = false;
     bool startUnfolded = true;
@@ -86,11 +86,11 @@ public:
     // The resting colour: grey while a grey net is open, its own colour otherwise.
     Color restingColor() const { return startGrey && !_complete ? greyColor : color; }
 
-protected:
+  protected:
     void Awake() override;
     void Update() override { Step(); }
 
-private:
+  private:
     void ParseInput();
     void Visit(Transform& node);
     void Probe(Vec2 position, Camera& camera, LayerMask mask);

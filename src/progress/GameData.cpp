@@ -86,7 +86,8 @@ void GameData::CompleteSubLevel(int l, int sl, int time) {
         sub.bestTime = time;
     }
     AdjustStats(l, sl);
-    if (IsLevelComplete(levels[std::size_t(l)]) && l < kLevelCount - 1) levels[std::size_t(l) + 1].unlocked = true;
+    if (IsLevelComplete(levels[std::size_t(l)]) && l < kLevelCount - 1)
+        levels[std::size_t(l) + 1].unlocked = true;
 }
 
 int GameData::GetNextIncompleteSubLevel() {

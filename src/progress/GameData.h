@@ -32,7 +32,7 @@ struct LevelData {
 
 // The first scene holds an object carrying this component; its wake-up builds the table once per process.
 class GameData : public Component {
-public:
+  public:
     static constexpr int kLevelCount = 8;
     static constexpr int kSubLevelCount = 5;
 
@@ -74,7 +74,7 @@ public:
     // Puts every static field back as it is at process start (tests, and a fresh run of the tools).
     static void ResetForNewProcess();
 
-protected:
+  protected:
     void Awake() override;
 };
 

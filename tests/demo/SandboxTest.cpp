@@ -31,7 +31,8 @@ TEST(SandboxTest, AWorkbenchFoldedAndBroughtHomeIsCelebrated) {
     bot.Frames(10);
     EXPECT_EQ(confetti->liveCount(), 0) << "one shape is still away from home";
     Shape& away = *bench->shapes[1];
-    bot.Drag(bot.OnScreen(away.transform().position() + Vec3(0, 0.4f, 0)), bot.OnScreen(away.originalPosition), 20);
+    bot.Drag(bot.OnScreen(away.transform().position() + Vec3(0, 0.4f, 0)),
+             bot.OnScreen(away.originalPosition), 20);
     EXPECT_TRUE(bench->isComplete());
     EXPECT_GT(confetti->liveCount(), 0);
     GameData::paused = true;

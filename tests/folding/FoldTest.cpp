@@ -59,7 +59,9 @@ struct FoldTest : ::testing::Test {
         input.BuildFrame(world.input());
         world.Frame(1.0f / 60.0f);
     }
-    float DegreesFromFolded() const { return AngleBetween(flap->transform().localRotation(), flap->foldedRotation); }
+    float DegreesFromFolded() const {
+        return AngleBetween(flap->transform().localRotation(), flap->foldedRotation);
+    }
 };
 
 TEST_F(FoldTest, SetupLaysTheFaceFlatByTheAngleInItsName) {
@@ -98,7 +100,7 @@ TEST_F(FoldTest, FaceNamesCarryTheirAngle) {
 }
 
 struct ReleaseCase {
-    float releaseAt;   // degrees above flat when the finger lifts
+    float releaseAt;  // degrees above flat when the finger lifts
     bool folds;
 };
 class FoldReleaseTest : public FoldTest, public ::testing::WithParamInterface<ReleaseCase> {};
@@ -130,8 +132,9 @@ TEST_P(FoldReleaseTest, SnapsShutWithin15DegreesOfClosed) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Releases, FoldReleaseTest,
-                         ::testing::Values(ReleaseCase{76, true}, ReleaseCase{74, false}, ReleaseCase{45, false},
-                                           ReleaseCase{90, true}, ReleaseCase{130, true}));
+                         ::testing::Values(ReleaseCase{76, true}, ReleaseCase{74, false},
+                                           ReleaseCase{45, false}, ReleaseCase{90, true},
+                                           ReleaseCase{130, true}));
 
 TEST_F(FoldTest, DraggingPastEitherEndKeepsTheFaceOnItsArc) {
     UseCamera({0.5f, 2.0f, -6.0f}, {0.5f, 0.5f, 0});
@@ -144,14 +147,14 @@ TEST_F(FoldTest, DraggingPastEitherEndKeepsTheFaceOnItsArc) {
     input.MouseMove(SwingPoint(-40));  // below the ground: stays flat
     Frame();
     EXPECT_NEAR(DegreesFromFolded(), 90, 0.5);
-    input.MouseMove(SwingPoint(60));   // back onto the arc; the face follows the finger's turn since the grab
+    input.MouseMove(SwingPoint(60));  // back onto the arc; the face follows the finger's turn since the grab
     Frame();
     EXPECT_NEAR(DegreesFromFolded(), 90 - (60 - 10), 1.0);
-    GameData::paused = true;           // a pause hides the release...
+    GameData::paused = true;  // a pause hides the release...
     input.MouseButton(0, false);
     Frame();
     EXPECT_TRUE(flap->folding);
-    GameData::paused = false;          // ...so the face still follows afterwards
+    GameData::paused = false;  // ...so the face still follows afterwards
     input.MouseMove(SwingPoint(70));
     Frame();
     EXPECT_NEAR(DegreesFromFolded(), 90 - (70 - 10), 1.0);

@@ -12,8 +12,8 @@
 #include "folding/Building.h"
 #include "folding/Fold.h"
 #include "folding/NetBuilder.h"
-#include "folding/net/NetModel.h"
 #include "folding/Shape.h"
+#include "folding/net/NetModel.h"
 #include "progress/GameData.h"
 #include "support/PlayerBot.h"
 
@@ -44,7 +44,8 @@ struct NetScene {
               "transform": { "position": [0, 8, -6.5], "rotation": [52, 0, 0] },
               "components": [ { "type": "Camera", "fieldOfView": 45 } ] },
             { "name": "Level Manager", "tag": "LevelManager", "components": [ { "type": "TestMessageLog" } ] }
-        ])"), nullptr, "camera");
+        ])"),
+                                      nullptr, "camera");
         EXPECT_TRUE(report.ok());
         manager = world.Find("Level Manager")->GetComponent<test::MessageLog>();
     }
@@ -52,7 +53,8 @@ struct NetScene {
 
     Shape* AddNet(const std::string& net, const std::string& extra = "") {
         std::string text = R"({ "prefab": "net:)" + net + R"(", "name": ")" + net +
-                           R"(", "components": [ { "type": "Shape", "shapeColor": "Orange")" + extra + "} ] }";
+                           R"(", "components": [ { "type": "Shape", "shapeColor": "Orange")" + extra +
+                           "} ] }";
         auto report = InstantiateJson(world, nlohmann::json::parse(text), nullptr, net);
         EXPECT_TRUE(report.ok()) << (report.errors.empty() ? "" : report.errors[0]);
         GameObject* g = world.Find(net);
@@ -93,7 +95,8 @@ TEST(NetSceneTest, EveryNetBuildsTheNodesTheFoldingCodeExpects) {
 TEST(NetSceneTest, ABadNetNamesItselfAndTheSceneStillLoads) {
     NetScene scene;
     auto report = InstantiateJson(scene.world, nlohmann::json::parse(R"([
-        { "prefab": "net:no_such_net", "name": "Ghost" }, { "name": "Still Here" } ])"), nullptr, "puzzle.json");
+        { "prefab": "net:no_such_net", "name": "Ghost" }, { "name": "Still Here" } ])"),
+                                  nullptr, "puzzle.json");
     ASSERT_FALSE(report.ok());
     EXPECT_NE(report.errors[0].find("no_such_net"), std::string::npos);
     EXPECT_NE(report.errors[0].find("puzzle.json"), std::string::npos);
@@ -113,7 +116,8 @@ TEST_P(EveryNet, TheBotFoldsItThroughRealInputAndItCompletesOnce) {
         PlayerBot bot(scene.world, touch);
         bot.Frames(200);  // the faces learn which way is up after 3 s
         std::string failure;
-        EXPECT_TRUE(bot.FoldNet(*net, &failure)) << GetParam() << (touch ? " by touch: " : " by mouse: ") << failure;
+        EXPECT_TRUE(bot.FoldNet(*net, &failure))
+            << GetParam() << (touch ? " by touch: " : " by mouse: ") << failure;
         bot.Frames(40);
         EXPECT_EQ(completions, 1);
         EXPECT_TRUE(net->isComplete());

@@ -33,7 +33,9 @@ struct GameDataTest : ::testing::Test {
         GameData::ResetForNewProcess();
         GameData::SetupLevels();
     }
-    static SubLevelData& Sub(int l, int sl) { return GameData::levels[std::size_t(l)].sublevels[std::size_t(sl)]; }
+    static SubLevelData& Sub(int l, int sl) {
+        return GameData::levels[std::size_t(l)].sublevels[std::size_t(sl)];
+    }
     static bool Unlocked(int l) { return GameData::levels[std::size_t(l)].unlocked; }
 };
 

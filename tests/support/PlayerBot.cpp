@@ -33,8 +33,10 @@ void PlayerBot::Press(Vec2 p) {
 }
 
 void PlayerBot::MoveTo(Vec2 p) {
-    if (touch_) input_.TouchMove(0, p);
-    else input_.MouseMove(p);
+    if (touch_)
+        input_.TouchMove(0, p);
+    else
+        input_.MouseMove(p);
 }
 
 void PlayerBot::Release(Vec2 p) {
@@ -79,7 +81,8 @@ bool PlayerBot::PickPoint(Fold& face, Vec2& pixel) const {
     for (const Vec3& local : candidates) {
         Vec2 p = OnScreen(face.transform().TransformPoint(local));
         RaycastHit hit;
-        if (Physics::Raycast(world_, cam->ScreenPointToRay(p), hit, std::numeric_limits<float>::infinity(), mask) &&
+        if (Physics::Raycast(world_, cam->ScreenPointToRay(p), hit, std::numeric_limits<float>::infinity(),
+                             mask) &&
             hit.gameObject == &face.gameObject()) {
             pixel = p;
             return true;
@@ -155,7 +158,8 @@ bool PlayerBot::FoldNet(Shape& net, std::string* failure) {
             return net.isComplete();
         }
     }
-    if (!net.isComplete() && failure && failure->empty()) *failure = net.gameObject().name() + " did not complete";
+    if (!net.isComplete() && failure && failure->empty())
+        *failure = net.gameObject().name() + " did not complete";
     return net.isComplete();
 }
 

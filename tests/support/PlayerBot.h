@@ -13,7 +13,7 @@ class Fold;
 class Shape;
 
 class PlayerBot {
-public:
+  public:
     explicit PlayerBot(World& world, bool useTouch = false) : world_(world), touch_(useTouch) {}
 
     // One frame with whatever the bot is doing with the pointer.
@@ -36,7 +36,7 @@ public:
     Vec2 OnScreen(Vec3 world) const;
     InputBuilder& input() { return input_; }
 
-private:
+  private:
     void Press(Vec2 p);
     void MoveTo(Vec2 p);
     void Release(Vec2 p);

@@ -2,20 +2,20 @@
 // starts them, and a player bot finishes each through the same touches a child would make.
 #include <gtest/gtest.h>
 
+#include "TestSupport.h"
 #include "common/core/GameObject.h"
 #include "common/core/SceneFile.h"
 #include "common/render/Camera.h"
 #include "common/sprite/SlicedSprite.h"
+#include "demo/PuzzleStandIn.h"
 #include "folding/Fold.h"
 #include "folding/Shape.h"
 #include "progress/GameData.h"
+#include "support/PlayerBot.h"
 #include "views/LevelView.h"
 #include "views/MultiShapeLevelView.h"
 #include "views/ShapeView.h"
 #include "views/StackedShapeView.h"
-#include "TestSupport.h"
-#include "demo/PuzzleStandIn.h"
-#include "support/PlayerBot.h"
 
 namespace nf {
 namespace {

@@ -7,7 +7,8 @@ namespace nf {
 const char* CommandLineHelp() {
     return "usage: netfold [options]\n"
            "  --windowed            open a window (the default)\n"
-           "  --offscreen           draw real frames without a window (screenshots on machines with no display)\n"
+           "  --offscreen           draw real frames without a window (screenshots on machines with no "
+           "display)\n"
            "  --headless            no window and no drawing (tests, tools, automated play)\n"
            "  --scene NAME          the first scene to load\n"
            "  --frames N            exit after N frames\n"
@@ -53,14 +54,18 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
             return true;
         };
         std::string v;
-        if (a == "--windowed") cl.platform.mode = PlatformMode::Windowed;
-        else if (a == "--offscreen") cl.platform.mode = PlatformMode::Offscreen;
-        else if (a == "--headless") cl.platform.mode = PlatformMode::Headless;
+        if (a == "--windowed")
+            cl.platform.mode = PlatformMode::Windowed;
+        else if (a == "--offscreen")
+            cl.platform.mode = PlatformMode::Offscreen;
+        else if (a == "--headless")
+            cl.platform.mode = PlatformMode::Headless;
         else if (a == "--scene") {
             if (!value(cl.scene)) return std::nullopt;
         } else if (a == "--frames") {
             if (!value(v)) return std::nullopt;
-            if (!ParseLong(v, cl.frames) || cl.frames < 0) return error = "--frames needs a whole number", std::nullopt;
+            if (!ParseLong(v, cl.frames) || cl.frames < 0)
+                return error = "--frames needs a whole number", std::nullopt;
         } else if (a == "--script") {
             if (!value(cl.script)) return std::nullopt;
         } else if (a == "--fixed-step") {
@@ -73,22 +78,27 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
             if (!value(v)) return std::nullopt;
             auto x = v.find('x');
             long w = 0, h = 0;
-            if (x == std::string::npos || !ParseLong(v.substr(0, x), w) || !ParseLong(v.substr(x + 1), h) || w < 16 ||
-                h < 16 || w > 16384 || h > 16384)
+            if (x == std::string::npos || !ParseLong(v.substr(0, x), w) || !ParseLong(v.substr(x + 1), h) ||
+                w < 16 || h < 16 || w > 16384 || h > 16384)
                 return error = "--size needs WIDTHxHEIGHT, for example 1280x720", std::nullopt;
             cl.platform.width = int(w);
             cl.platform.height = int(h);
-        } else if (a == "--fullscreen") cl.platform.fullscreen = true;
-        else if (a == "--no-audio") cl.platform.audio = false;
+        } else if (a == "--fullscreen")
+            cl.platform.fullscreen = true;
+        else if (a == "--no-audio")
+            cl.platform.audio = false;
         else if (a == "--capture-audio") {
             if (!value(cl.captureAudio)) return std::nullopt;
         } else if (a == "--data-dir") {
             if (!value(cl.dataFolder)) return std::nullopt;
         } else if (a == "--log") {
             if (!value(cl.logFile)) return std::nullopt;
-        } else if (a == "--verbose") cl.verbose = true;
-        else if (a == "--help" || a == "-h") cl.showHelp = true;
-        else return error = "unknown option " + a, std::nullopt;
+        } else if (a == "--verbose")
+            cl.verbose = true;
+        else if (a == "--help" || a == "-h")
+            cl.showHelp = true;
+        else
+            return error = "unknown option " + a, std::nullopt;
     }
     if (cl.platform.mode == PlatformMode::Headless && cl.fixedStep < 0) cl.fixedStep = 1.0f / 60.0f;
     return cl;

@@ -11,14 +11,14 @@ namespace nf {
 
 struct CommandLine {
     PlatformOptions platform;
-    std::string scene;                // first scene; empty = the game's own start
-    long frames = -1;                 // exit after this many frames; -1 = run until closed
-    std::string script;               // a file of input events at given frames
-    float fixedStep = -1;             // seconds per frame; -1 = real time (1/60 s when headless)
-    std::string screenshotFolder;     // where "screenshot" events and the final frame are written
-    std::string dataFolder;           // where progress is kept; empty = the per-user data folder
+    std::string scene;             // first scene; empty = the game's own start
+    long frames = -1;              // exit after this many frames; -1 = run until closed
+    std::string script;            // a file of input events at given frames
+    float fixedStep = -1;          // seconds per frame; -1 = real time (1/60 s when headless)
+    std::string screenshotFolder;  // where "screenshot" events and the final frame are written
+    std::string dataFolder;        // where progress is kept; empty = the per-user data folder
     std::string logFile;
-    std::string captureAudio;         // a WAV file of everything the game plays
+    std::string captureAudio;  // a WAV file of everything the game plays
     bool verbose = false;
     bool showHelp = false;
 };

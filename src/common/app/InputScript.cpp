@@ -8,7 +8,8 @@
 
 namespace nf {
 
-bool InputScript::Parse(const std::string& text, const std::string& fileName, InputScript& out, std::string& error) {
+bool InputScript::Parse(const std::string& text, const std::string& fileName, InputScript& out,
+                        std::string& error) {
     std::istringstream in(text);
     std::string line;
     int number = 0;

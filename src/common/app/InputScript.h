@@ -27,9 +27,10 @@ struct ScriptEvent {
 };
 
 class InputScript {
-public:
+  public:
     // Null result with `error` naming the file and line when the script is malformed.
-    static bool Parse(const std::string& text, const std::string& fileName, InputScript& out, std::string& error);
+    static bool Parse(const std::string& text, const std::string& fileName, InputScript& out,
+                      std::string& error);
     static bool Load(const std::string& path, InputScript& out, std::string& error);
 
     void Add(ScriptEvent e);
@@ -42,7 +43,7 @@ public:
     bool finished() const { return next_ >= events_.size(); }
     long lastFrame() const { return events_.empty() ? 0 : events_.back().frame; }
 
-private:
+  private:
     std::vector<ScriptEvent> events_;
     std::size_t next_ = 0;
 };

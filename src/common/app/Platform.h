@@ -29,7 +29,7 @@ struct PlatformOptions {
 };
 
 class Platform {
-public:
+  public:
     virtual ~Platform() = default;
     virtual PlatformMode mode() const = 0;
     // Moves this frame's events into the builder. Returns false when the user closed the game.

@@ -20,14 +20,15 @@ static const ComponentRegistration<AudioSource> kAudioSource("AudioSource", [](T
 namespace {
 // Clips by name: "sfx/fold" is the first of sfx/fold.ogg and sfx/fold.wav in the content folders.
 const bool kClipLoader = [] {
-    RegisterAssetLoader<AudioClip>([](const std::string& name, std::string& error) -> std::shared_ptr<AudioClip> {
-        for (const char* ext : {".ogg", ".wav", ""}) {
-            std::string file = FindContentFile(name + ext);
-            if (!file.empty()) return AudioClip::LoadFile(file, &error);
-        }
-        error = "no sound " + name + ".ogg or .wav in the content folders";
-        return nullptr;
-    });
+    RegisterAssetLoader<AudioClip>(
+        [](const std::string& name, std::string& error) -> std::shared_ptr<AudioClip> {
+            for (const char* ext : {".ogg", ".wav", ""}) {
+                std::string file = FindContentFile(name + ext);
+                if (!file.empty()) return AudioClip::LoadFile(file, &error);
+            }
+            error = "no sound " + name + ".ogg or .wav in the content folders";
+            return nullptr;
+        });
     return true;
 }();
 }  // namespace
@@ -83,8 +84,9 @@ void AudioSource::Play() {
 void AudioSource::PlayOneShot(const std::shared_ptr<AudioClip>& oneShot, float volumeScale) {
     if (!oneShot) return;
     AudioDevice* d = Device();
-    oneShots_.erase(std::remove_if(oneShots_.begin(), oneShots_.end(), [d](VoiceId v) { return !d->IsPlaying(v); }),
-                    oneShots_.end());
+    oneShots_.erase(
+        std::remove_if(oneShots_.begin(), oneShots_.end(), [d](VoiceId v) { return !d->IsPlaying(v); }),
+        oneShots_.end());
     oneShots_.push_back(d->Play(oneShot, mute ? 0.0f : std::clamp(volume_ * volumeScale, 0.0f, 1.0f), false));
 }
 

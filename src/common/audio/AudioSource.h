@@ -16,7 +16,7 @@
 namespace nf {
 
 class AudioSystem : public WorldService {
-public:
+  public:
     explicit AudioSystem(World& world);
     ~AudioSystem() override;
     // The app hands over the device it opened; tests and tools get a null device of their own.
@@ -25,13 +25,13 @@ public:
     void Advance(World& world) override;
     int order() const override { return 10; }
 
-private:
+  private:
     AudioDevice* device_ = nullptr;
     std::unique_ptr<AudioDevice> own_;
 };
 
 class AudioSource : public Component, public VolumeControl {
-public:
+  public:
     std::shared_ptr<AudioClip> clip;
     bool loop = false;
     bool playOnAwake = false;
@@ -53,11 +53,11 @@ public:
     // Seconds into the clip of the main sound (0 when stopped).
     float time() const;
 
-protected:
+  protected:
     void Awake() override;
     void OnDestroy() override;
 
-private:
+  private:
     AudioDevice* Device() const;
     float volume_ = 1.0f;
     VoiceId voice_;

@@ -17,7 +17,9 @@ Registry& registry() {
 }
 }  // namespace
 
-void RegisterAssetLoader(std::type_index type, AssetLoader loader) { registry().loaders[type] = std::move(loader); }
+void RegisterAssetLoader(std::type_index type, AssetLoader loader) {
+    registry().loaders[type] = std::move(loader);
+}
 
 std::shared_ptr<void> LoadAsset(std::type_index type, const std::string& name, std::string* error) {
     Registry& r = registry();

@@ -21,7 +21,8 @@ std::shared_ptr<T> LoadAsset(const std::string& name, std::string* error = nullp
     return std::static_pointer_cast<T>(LoadAsset(typeid(T), name, error));
 }
 template <class T>
-void RegisterAssetLoader(std::function<std::shared_ptr<T>(const std::string& name, std::string& error)> loader) {
+void RegisterAssetLoader(
+    std::function<std::shared_ptr<T>(const std::string& name, std::string& error)> loader) {
     RegisterAssetLoader(typeid(T), [loader](const std::string& n, std::string& e) -> std::shared_ptr<void> {
         return loader(n, e);
     });

@@ -34,7 +34,8 @@ void ReportRoutineFailure(const Component& c, const std::string& name, std::exce
         what = ex.what();
     } catch (...) {
     }
-    log::Error("Routine " + name + " on " + c.gameObject().path() + " (" + c.typeName() + ") stopped: " + what);
+    log::Error("Routine " + name + " on " + c.gameObject().path() + " (" + c.typeName() +
+               ") stopped: " + what);
 }
 }  // namespace
 
@@ -70,7 +71,8 @@ bool Component::IsRoutineRunning(std::string_view name) const {
 }
 
 int Component::runningRoutineCount() const {
-    return int(std::count_if(routines_.begin(), routines_.end(), [](const RunningRoutine& r) { return !r.stopped; }));
+    return int(std::count_if(routines_.begin(), routines_.end(),
+                             [](const RunningRoutine& r) { return !r.stopped; }));
 }
 
 void Component::TickRoutines() {

@@ -20,7 +20,7 @@ class World;
 struct ComponentType;
 
 class Component : public Lifetime {
-public:
+  public:
     Component() = default;
     virtual ~Component();
 
@@ -45,7 +45,7 @@ public:
     bool IsRoutineRunning(std::string_view name) const;
     int runningRoutineCount() const;
 
-protected:
+  protected:
     virtual void Awake() {}
     virtual void OnEnable() {}
     virtual void Start() {}
@@ -53,7 +53,7 @@ protected:
     virtual void OnDisable() {}
     virtual void OnDestroy() {}
 
-private:
+  private:
     friend class World;
     friend class GameObject;
     struct RunningRoutine {

@@ -20,7 +20,8 @@ Vec3 ReadVec3(const nlohmann::json& j) {
 Quat ReadRotation(const nlohmann::json& j) {
     if (j.is_object() && j.contains("quat")) {
         const auto& q = j["quat"];
-        if (!q.is_array() || q.size() != 4) FieldReader::Fail("expected {\"quat\": [x, y, z, w]}, got " + j.dump());
+        if (!q.is_array() || q.size() != 4)
+            FieldReader::Fail("expected {\"quat\": [x, y, z, w]}, got " + j.dump());
         Quat r(ReadNumber(q[3]), ReadNumber(q[0]), ReadNumber(q[1]), ReadNumber(q[2]));
         if (glm::length(r) < 1e-6f) FieldReader::Fail("a rotation quaternion cannot be zero");
         return glm::normalize(r);
@@ -33,8 +34,10 @@ Color ReadColor(const nlohmann::json& j) {
         std::string s = j.get<std::string>();
         unsigned r = 0, g = 0, b = 0, a = 255;
         int n = 0;
-        if (s.size() == 7 && s[0] == '#') n = std::sscanf(s.c_str() + 1, "%2x%2x%2x", &r, &g, &b);
-        else if (s.size() == 9 && s[0] == '#') n = std::sscanf(s.c_str() + 1, "%2x%2x%2x%2x", &r, &g, &b, &a);
+        if (s.size() == 7 && s[0] == '#')
+            n = std::sscanf(s.c_str() + 1, "%2x%2x%2x", &r, &g, &b);
+        else if (s.size() == 9 && s[0] == '#')
+            n = std::sscanf(s.c_str() + 1, "%2x%2x%2x%2x", &r, &g, &b, &a);
         if (n < 3) FieldReader::Fail("expected a colour like \"#ff8800\", got " + j.dump());
         return {float(r) / 255.0f, float(g) / 255.0f, float(b) / 255.0f, float(a) / 255.0f};
     }

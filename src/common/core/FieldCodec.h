@@ -10,11 +10,10 @@
 
 #include <functional>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "common/core/Lifetime.h"
 #include "common/core/Types.h"
@@ -27,12 +26,12 @@ class World;
 
 // What a field fails with; the scene loader adds the file and object path.
 class FieldError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
 class FieldReader {
-public:
+  public:
     virtual ~FieldReader() = default;
     // Object references resolve after every object of the scene exists. The callback gets null when the
     // path names nothing (after the loader has reported it).

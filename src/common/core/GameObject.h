@@ -18,7 +18,7 @@ class World;
 struct ComponentType;
 
 class GameObject : public Lifetime {
-public:
+  public:
     GameObject(World& world, std::string name);
     ~GameObject();
 
@@ -87,7 +87,7 @@ public:
     }
     const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
 
-private:
+  private:
     friend class World;
     friend class Scene;
     friend class Component;

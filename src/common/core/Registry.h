@@ -14,6 +14,7 @@
 #include <concepts>
 #include <functional>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -21,8 +22,6 @@
 #include <typeindex>
 #include <unordered_map>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "common/core/FieldCodec.h"
 #include "common/core/MessageArg.h"
@@ -33,14 +32,14 @@ class Component;
 
 // A message name turned into a small number once.
 class MessageId {
-public:
+  public:
     MessageId() = default;
     explicit MessageId(std::string_view name);
     int value() const { return id_; }
     const std::string& name() const;
     bool operator==(const MessageId&) const = default;
 
-private:
+  private:
     int id_ = -1;
 };
 
@@ -77,8 +76,10 @@ struct ComponentType {
 namespace detail {
 template <class T>
 MessageArg ToArg(T v) {
-    if constexpr (std::is_enum_v<T>) return MessageArg(static_cast<int>(v));
-    else return MessageArg(v);
+    if constexpr (std::is_enum_v<T>)
+        return MessageArg(static_cast<int>(v));
+    else
+        return MessageArg(v);
 }
 // Reads a message argument as the parameter type of the receiving method; numbers convert between int and
 // float, anything else that does not fit is a mismatch (logged by the caller, the call is skipped).
@@ -105,13 +106,12 @@ void LogMessageMismatch(const Component& c, std::string_view message);
 
 template <class T>
 class TypeBuilder {
-public:
+  public:
     explicit TypeBuilder(ComponentType& type) : type_(type) {}
 
     // A field a scene file may set, read with the codec of the member's type.
     template <class V, class B>
-        requires std::is_base_of_v<B, T>
-    TypeBuilder& Field(std::string name, V B::*member) {
+    requires std::is_base_of_v<B, T> TypeBuilder& Field(std::string name, V B::*member) {
         type_.fields.emplace_back(std::move(name),
                                   [member](Component& c, const nlohmann::json& j, FieldReader& r) {
                                       FieldCodec<V>::Read(j, r, static_cast<T&>(c).*member);
@@ -120,12 +120,13 @@ public:
     }
     // An enumeration field, written in scene files by value name (or by number).
     template <class E, class B>
-        requires std::is_base_of_v<B, T>
-    TypeBuilder& EnumField(std::string name, E B::*member, std::vector<std::string> names) {
-        type_.fields.emplace_back(std::move(name), [member, names = std::move(names)](
-                                                       Component& c, const nlohmann::json& j, FieldReader& r) {
-            static_cast<T&>(c).*member = static_cast<E>(ReadEnum(j, r, names));
-        });
+    requires std::is_base_of_v<B, T> TypeBuilder& EnumField(std::string name, E B::*member,
+                                                            std::vector<std::string> names) {
+        type_.fields.emplace_back(
+            std::move(name),
+            [member, names = std::move(names)](Component& c, const nlohmann::json& j, FieldReader& r) {
+                static_cast<T&>(c).*member = static_cast<E>(ReadEnum(j, r, names));
+            });
         return *this;
     }
     // A field set through the component's own validating setter.
@@ -157,7 +158,7 @@ public:
         return *this;
     }
 
-private:
+  private:
     ComponentType& type_;
 };
 

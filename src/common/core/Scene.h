@@ -13,14 +13,14 @@ class GameObject;
 class World;
 
 class Scene {
-public:
+  public:
     Scene(std::string name, int handle) : name_(std::move(name)), handle_(handle) {}
     const std::string& name() const { return name_; }
     int handle() const { return handle_; }
     bool isLoaded() const { return loaded_; }
     const std::vector<GameObject*>& roots() const { return roots_; }
 
-private:
+  private:
     friend class World;
     friend class SceneManager;
     std::string name_;
@@ -33,12 +33,12 @@ enum class LoadSceneMode { Single, Additive };
 
 // Waitable result of an asynchronous scene load: a routine can `co_await` it.
 class AsyncOperation {
-public:
+  public:
     AsyncOperation() : state_(std::make_shared<State>()) {}
     bool isDone() const { return state_->done; }
     bool succeeded() const { return state_->succeeded; }
 
-private:
+  private:
     friend class SceneManager;
     struct State {
         bool done = false;
@@ -51,7 +51,7 @@ private:
 using SceneBuilder = std::function<bool(World&, Scene&)>;
 
 class SceneManager {
-public:
+  public:
     explicit SceneManager(World& world);
     ~SceneManager();
 
@@ -82,7 +82,7 @@ public:
     // Called by the world at the end of each frame.
     void FinishPendingLoads();
 
-private:
+  private:
     struct Pending {
         std::string name;
         LoadSceneMode mode;

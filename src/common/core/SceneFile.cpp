@@ -23,8 +23,9 @@ std::vector<std::string>& prefabFolders() {
 
 // Reads one file's objects; collects errors instead of stopping at the first.
 class Loader : public FieldReader {
-public:
-    Loader(World& world, Scene* scene, std::string file) : world_(world), scene_(scene), file_(std::move(file)) {}
+  public:
+    Loader(World& world, Scene* scene, std::string file)
+        : world_(world), scene_(scene), file_(std::move(file)) {}
 
     SceneLoadReport report;
 
@@ -56,10 +57,10 @@ public:
     }
 
     GameObject* Instantiate(const nlohmann::json& o, GameObject* parent) {
-        std::string where = (parent ? parent->path() + "/" : std::string()) +
-                            (o.is_object() && o.contains("name") && o["name"].is_string()
-                                 ? o["name"].get<std::string>()
-                                 : std::string("?"));
+        std::string where =
+            (parent ? parent->path() + "/" : std::string()) +
+            (o.is_object() && o.contains("name") && o["name"].is_string() ? o["name"].get<std::string>()
+                                                                          : std::string("?"));
         if (!o.is_object()) {
             Error(where, "", "expected an object, got " + o.dump());
             return nullptr;
@@ -75,8 +76,10 @@ public:
         if (o.contains("children")) InstantiateList(o["children"], g);
         if (o.contains("overrides")) ApplyOverrides(*g, o["overrides"]);
         if (o.contains("active")) {
-            if (o["active"].is_boolean()) g->SetActive(o["active"].get<bool>());
-            else Error(g->path(), "active", "expected true or false");
+            if (o["active"].is_boolean())
+                g->SetActive(o["active"].get<bool>());
+            else
+                Error(g->path(), "active", "expected true or false");
         }
         return g;
     }
@@ -90,7 +93,7 @@ public:
         pending_.clear();
     }
 
-private:
+  private:
     struct PendingRef {
         std::string path;
         std::function<void(GameObject*)> assign;
@@ -166,18 +169,24 @@ private:
     void ApplyObject(GameObject& g, const nlohmann::json& o, bool fromPrefab) {
         currentObject_ = g.path();
         if (o.contains("name")) {
-            if (o["name"].is_string()) g.setName(o["name"].get<std::string>());
-            else Error(g.path(), "name", "expected a string");
+            if (o["name"].is_string())
+                g.setName(o["name"].get<std::string>());
+            else
+                Error(g.path(), "name", "expected a string");
             currentObject_ = g.path();
         }
         if (o.contains("tag")) {
-            if (o["tag"].is_string()) g.setTag(o["tag"].get<std::string>());
-            else Error(g.path(), "tag", "expected a string");
+            if (o["tag"].is_string())
+                g.setTag(o["tag"].get<std::string>());
+            else
+                Error(g.path(), "tag", "expected a string");
         }
         if (o.contains("layer")) {
             const auto& l = o["layer"];
-            if (l.is_number_integer() && l.get<int>() >= 0 && l.get<int>() < 32) g.setLayer(l.get<int>());
-            else Error(g.path(), "layer", "expected a layer number 0..31, got " + l.dump());
+            if (l.is_number_integer() && l.get<int>() >= 0 && l.get<int>() < 32)
+                g.setLayer(l.get<int>());
+            else
+                Error(g.path(), "layer", "expected a layer number 0..31, got " + l.dump());
         }
         if (o.contains("transform")) ApplyTransform(g, o["transform"]);
         if (o.contains("components")) {
@@ -188,7 +197,7 @@ private:
                 for (const auto& c : list) ApplyComponent(g, c, fromPrefab);
             }
         }
-        static const char* kKnown[] = {"name",     "tag",       "layer",  "active", "transform",
+        static const char* kKnown[] = {"name",     "tag",        "layer",  "active",    "transform",
                                        "children", "components", "prefab", "overrides", "comment"};
         for (auto it = o.begin(); it != o.end(); ++it) {
             bool known = false;
@@ -204,10 +213,14 @@ private:
         }
         for (auto it = t.begin(); it != t.end(); ++it) {
             try {
-                if (it.key() == "position") g.transform().setLocalPosition(ReadVec3(*it));
-                else if (it.key() == "rotation") g.transform().setLocalRotation(ReadRotation(*it));
-                else if (it.key() == "scale") g.transform().setLocalScale(ReadVec3(*it));
-                else Error(g.path(), "transform." + it.key(), "unknown transform property");
+                if (it.key() == "position")
+                    g.transform().setLocalPosition(ReadVec3(*it));
+                else if (it.key() == "rotation")
+                    g.transform().setLocalRotation(ReadRotation(*it));
+                else if (it.key() == "scale")
+                    g.transform().setLocalScale(ReadVec3(*it));
+                else
+                    Error(g.path(), "transform." + it.key(), "unknown transform property");
             } catch (const FieldError& e) {
                 Error(g.path(), "transform." + it.key(), e.what());
             }
@@ -233,8 +246,10 @@ private:
         }
         if (!comp) comp = g.AddComponent(*type);
         if (c.contains("enabled")) {
-            if (c["enabled"].is_boolean()) comp->setEnabled(c["enabled"].get<bool>());
-            else Error(g.path(), typeName + ".enabled", "expected true or false");
+            if (c["enabled"].is_boolean())
+                comp->setEnabled(c["enabled"].get<bool>());
+            else
+                Error(g.path(), typeName + ".enabled", "expected true or false");
         }
         for (auto it = c.begin(); it != c.end(); ++it) {
             if (it.key() == "type" || it.key() == "enabled" || it.key() == "comment") continue;
@@ -273,7 +288,8 @@ private:
             }
             ApplyObject(t->gameObject(), o, true);
             if (o.contains("children")) InstantiateList(o["children"], &t->gameObject());
-            if (o.contains("active") && o["active"].is_boolean()) t->gameObject().SetActive(o["active"].get<bool>());
+            if (o.contains("active") && o["active"].is_boolean())
+                t->gameObject().SetActive(o["active"].get<bool>());
         }
     }
 
@@ -292,7 +308,8 @@ void RegisterPrefabSource(const std::string& prefix, PrefabSource source) {
 
 void AddPrefabFolder(const std::string& folder) { prefabFolders().push_back(folder); }
 
-SceneLoadReport LoadSceneJson(World& world, Scene& scene, const std::string& text, const std::string& fileName) {
+SceneLoadReport LoadSceneJson(World& world, Scene& scene, const std::string& text,
+                              const std::string& fileName) {
     Loader loader(world, &scene, fileName);
     nlohmann::json j;
     try {
@@ -329,8 +346,10 @@ SceneLoadReport InstantiateJson(World& world, const nlohmann::json& objects, Gam
                                 const std::string& fileName) {
     Loader loader(world, parent ? parent->scene() : world.scenes().activeScene(), fileName);
     world.BeginBatch();
-    if (objects.is_array()) loader.InstantiateList(objects, parent);
-    else loader.Instantiate(objects, parent);
+    if (objects.is_array())
+        loader.InstantiateList(objects, parent);
+    else
+        loader.Instantiate(objects, parent);
     loader.Resolve();
     world.EndBatch();
     return loader.report;

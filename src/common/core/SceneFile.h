@@ -5,7 +5,8 @@
 //       "transform": { "position": [0, 4, -8], "rotation": [25, 0, 0], "scale": [1, 1, 1] },
 //       "components": [ { "type": "Camera", "fieldOfView": 40 } ],
 //       "children": [ ... ] },
-//     { "prefab": "net:cube_cross", "name": "Cube", "components": [ { "type": "Shape", "shapeColor": "Red" } ],
+//     { "prefab": "net:cube_cross", "name": "Cube", "components": [ { "type": "Shape", "shapeColor": "Red" }
+//     ],
 //       "overrides": [ { "path": "Base", "layer": 9 } ] } ] }
 //
 // Rotations are Euler degrees applied z, x, y, or {"quat": [x, y, z, w]}. References to other objects are
@@ -15,10 +16,9 @@
 #pragma once
 
 #include <functional>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 namespace nf {
 
@@ -33,14 +33,15 @@ struct SceneLoadReport {
 
 // Builds the object tree a prefab source makes (for example a folding net from its data file). Returns the
 // new root, created under `parent` (or at the scene root when null), or null after adding to `errors`.
-using PrefabSource =
-    std::function<GameObject*(World& world, const std::string& argument, GameObject* parent, std::string& error)>;
+using PrefabSource = std::function<GameObject*(World& world, const std::string& argument, GameObject* parent,
+                                               std::string& error)>;
 void RegisterPrefabSource(const std::string& prefix, PrefabSource source);
 
 // Reads a scene file into `scene` (its objects become roots of that scene).
 SceneLoadReport LoadSceneFile(World& world, Scene& scene, const std::string& path);
 // The same from text already read; `fileName` is used in messages.
-SceneLoadReport LoadSceneJson(World& world, Scene& scene, const std::string& text, const std::string& fileName);
+SceneLoadReport LoadSceneJson(World& world, Scene& scene, const std::string& text,
+                              const std::string& fileName);
 // Adds objects described by JSON under `parent` (used by prefabs and by tests).
 SceneLoadReport InstantiateJson(World& world, const nlohmann::json& objects, GameObject* parent,
                                 const std::string& fileName);

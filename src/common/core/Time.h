@@ -7,8 +7,8 @@
 namespace nf {
 
 struct Time {
-    double time = 0;           // game seconds since the world started
-    float deltaTime = 0;       // duration of the present frame
+    double time = 0;      // game seconds since the world started
+    float deltaTime = 0;  // duration of the present frame
     std::uint64_t frameCount = 0;
     int targetFrameRate = 60;  // the desktop and phone loops pace frames to this
     float fixedStep = 0;       // > 0: every frame lasts exactly this long

@@ -14,7 +14,7 @@ class GameObject;
 enum class Space { Self, World };
 
 class Transform {
-public:
+  public:
     explicit Transform(GameObject& owner) : owner_(&owner) {}
     Transform(const Transform&) = delete;
     Transform& operator=(const Transform&) = delete;
@@ -45,7 +45,7 @@ public:
     Mat4 worldToLocalMatrix() const;
     Vec3 TransformPoint(const Vec3& local) const;
     Vec3 InverseTransformPoint(const Vec3& world) const;
-    Vec3 TransformDirection(const Vec3& local) const;       // rotation only
+    Vec3 TransformDirection(const Vec3& local) const;  // rotation only
     Vec3 InverseTransformDirection(const Vec3& world) const;
     Vec3 forward() const { return TransformDirection({0, 0, 1}); }
     Vec3 up() const { return TransformDirection({0, 1, 0}); }
@@ -70,7 +70,7 @@ public:
     // is kept; otherwise the local pose is kept.
     void SetParent(Transform* newParent, bool worldPositionStays = true);
 
-private:
+  private:
     friend class World;
     GameObject* owner_;
     Transform* parent_ = nullptr;

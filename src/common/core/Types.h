@@ -3,10 +3,9 @@
 // unrotated camera). Quaternions and matrices are glm's; the renderer converts to GL's clip space.
 #pragma once
 
+#include <cstdint>
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
-
-#include <cstdint>
 
 namespace nf {
 

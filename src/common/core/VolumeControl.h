@@ -5,7 +5,7 @@
 namespace nf {
 
 class VolumeControl {
-public:
+  public:
     virtual ~VolumeControl() = default;
     virtual float volume() const = 0;
     virtual void setVolume(float) = 0;

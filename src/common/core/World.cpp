@@ -14,7 +14,8 @@ void Guarded(const Component& c, const char* what, F&& call) {
     try {
         call();
     } catch (const std::exception& e) {
-        log::Error(std::string(what) + " of " + c.typeName() + " on " + c.gameObject().path() + " failed: " + e.what());
+        log::Error(std::string(what) + " of " + c.typeName() + " on " + c.gameObject().path() +
+                   " failed: " + e.what());
     } catch (...) {
         log::Error(std::string(what) + " of " + c.typeName() + " on " + c.gameObject().path() + " failed");
     }
@@ -43,8 +44,10 @@ World::~World() {
     scenes_.reset();
     services_.clear();
     if (gCurrent == this) gCurrent = previous_;
-    if (gCurrent) SetRoutineClock(&gCurrent->clock_);
-    else SetRoutineClock(nullptr);
+    if (gCurrent)
+        SetRoutineClock(&gCurrent->clock_);
+    else
+        SetRoutineClock(nullptr);
 }
 
 World* World::Current() { return gCurrent; }
@@ -76,8 +79,10 @@ void World::AddRoot(GameObject& object, Scene* scene, int index) {
     if (!scene) scene = &scenes_->CreateScene("Untitled");
     object.scene_ = scene;
     auto& roots = scene->roots_;
-    if (index < 0 || index >= int(roots.size())) roots.push_back(&object);
-    else roots.insert(roots.begin() + index, &object);
+    if (index < 0 || index >= int(roots.size()))
+        roots.push_back(&object);
+    else
+        roots.insert(roots.begin() + index, &object);
 }
 
 void World::RemoveRoot(GameObject& object) {
@@ -141,9 +146,11 @@ GameObject* World::Find(std::string_view nameOrPath) const {
             if (GameObject* f = FindByName(*root, nameOrPath)) return f;
             continue;
         }
-        if (root->name() != nameOrPath.substr(0, slash) || !root->activeSelf() || root->isDestroyPending()) continue;
+        if (root->name() != nameOrPath.substr(0, slash) || !root->activeSelf() || root->isDestroyPending())
+            continue;
         Transform* t = root->transform().Find(nameOrPath.substr(slash + 1));
-        if (t && t->gameObject().activeInHierarchy() && !t->gameObject().isDestroyPending()) return &t->gameObject();
+        if (t && t->gameObject().activeInHierarchy() && !t->gameObject().isDestroyPending())
+            return &t->gameObject();
     }
     return nullptr;
 }
@@ -190,7 +197,8 @@ void World::SendMessage(GameObject* target, MessageId message, const MessageArg&
 void World::SendMessageUpwards(GameObject* target, std::string_view message, const MessageArg& arg) {
     MessageId id(message);
     std::vector<Ref<GameObject>> chain;
-    for (Transform* t = target ? &target->transform() : nullptr; t; t = t->parent()) chain.emplace_back(&t->gameObject());
+    for (Transform* t = target ? &target->transform() : nullptr; t; t = t->parent())
+        chain.emplace_back(&t->gameObject());
     for (auto& g : chain)
         if (GameObject* o = g.get()) SendMessage(o, id, arg);
 }

@@ -33,7 +33,7 @@ class World;
 
 // Something that advances once per frame after routines (tweens, audio, particles), found by type.
 class WorldService {
-public:
+  public:
     virtual ~WorldService() = default;
     virtual void Advance(World&) {}
     // Order among services: lower first.
@@ -41,7 +41,7 @@ public:
 };
 
 class World {
-public:
+  public:
     World();
     ~World();
     World(const World&) = delete;
@@ -132,7 +132,7 @@ public:
     bool isInFrame() const { return inFrame_; }
     const RoutineClock& routineClock() const { return clock_; }
 
-private:
+  private:
     void AddService(std::type_index type, std::unique_ptr<WorldService> service);
     void Awaken(Component& c);
     void CollectComponents(std::vector<Component*>& out) const;

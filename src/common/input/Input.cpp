@@ -113,8 +113,9 @@ void InputBuilder::BuildFrame(Input& out) {
         f.lastReported = f.position;
         out.touches.push_back(t);
     }
-    fingers_.erase(std::remove_if(fingers_.begin(), fingers_.end(), [](const Finger& f) { return f.id == -1; }),
-                   fingers_.end());
+    fingers_.erase(
+        std::remove_if(fingers_.begin(), fingers_.end(), [](const Finger& f) { return f.id == -1; }),
+        fingers_.end());
 
     out.mousePosition = mouse_;
     for (std::size_t b = 0; b < 3; ++b) {

@@ -43,9 +43,9 @@ struct Input {
 
 // The one pointer of the game: the first touch when there is one, otherwise the mouse (button 0).
 struct Pointer {
-    static bool Down(const Input& in);      // went down this frame
-    static bool Held(const Input& in);      // is down (including the frame it went down)
-    static bool Up(const Input& in);        // was released this frame
+    static bool Down(const Input& in);  // went down this frame
+    static bool Held(const Input& in);  // is down (including the frame it went down)
+    static bool Up(const Input& in);    // was released this frame
     static Vec2 Position(const Input& in);
 };
 
@@ -53,7 +53,7 @@ struct Pointer {
 // mouse and key edges. A touch that begins and ends within one frame is still seen as Began, then Ended
 // in the next frame, so no tap is lost.
 class InputBuilder {
-public:
+  public:
     void TouchDown(int finger, Vec2 position);
     void TouchMove(int finger, Vec2 position);
     void TouchUp(int finger, Vec2 position);
@@ -67,12 +67,12 @@ public:
     // The snapshot for the next frame; edges are consumed.
     void BuildFrame(Input& out);
 
-private:
+  private:
     struct Finger {
         int id;
         Vec2 position;
         Vec2 lastReported;
-        bool began = true;   // not yet reported as Began
+        bool began = true;  // not yet reported as Began
         bool ended = false;
         bool canceled = false;
         bool moved = false;

@@ -262,8 +262,10 @@ bool BoxCollider::Raycast(const Ray& worldRay, float maxDistance, RaycastHit& hi
         }
     }
     Vec3 localNormal{0, 0, 0};
-    if (half[axis] > 0) localNormal[axis] = p[axis] >= 0 ? 1.0f : -1.0f;
-    else localNormal[axis] = local.direction[axis] > 0 ? -1.0f : 1.0f;
+    if (half[axis] > 0)
+        localNormal[axis] = p[axis] >= 0 ? 1.0f : -1.0f;
+    else
+        localNormal[axis] = local.direction[axis] > 0 ? -1.0f : 1.0f;
     return Report(worldRay, t, WorldNormal(linear, localNormal, worldRay.direction), hit);
 }
 

@@ -34,14 +34,14 @@ struct RaycastHit {
 };
 
 class Collider : public Component {
-public:
+  public:
     bool isTrigger = false;
 
     // The nearest hit of this shape at a distance in [0, maxDistance] along a ray whose direction is unit
     // length; fills every field of `hit`. Does not look at enabled, active or layer.
     virtual bool Raycast(const Ray& worldRay, float maxDistance, RaycastHit& hit) const = 0;
 
-protected:
+  protected:
     // Every collider is known to ray casts from its Awake to its OnDestroy; shapes that need these calls
     // override the collider versions.
     void Awake() final;
@@ -59,7 +59,7 @@ protected:
 // than kMaxHullPoints distinct points (a warning is logged), or a flat one, is picked by its triangles as
 // if it were not convex, which is the same for a mesh that is convex already.
 class MeshCollider : public Collider {
-public:
+  public:
     static constexpr int kMaxHullPoints = 64;
 
     // If no mesh is set when the collider wakes, it takes the mesh of the MeshRenderer on its object.
@@ -68,10 +68,10 @@ public:
 
     bool Raycast(const Ray& worldRay, float maxDistance, RaycastHit& hit) const override;
 
-protected:
+  protected:
     void AwakeCollider() override;
 
-private:
+  private:
     // Derived from the mesh, rebuilt when the mesh (or its version) changes.
     struct Cache {
         std::shared_ptr<const Mesh> mesh;  // held, so a new mesh at the same address is noticed
@@ -90,7 +90,7 @@ private:
 
 // A box in the object's local space, turned and scaled with its node.
 class BoxCollider : public Collider {
-public:
+  public:
     Vec3 size{1, 1, 1};
     Vec3 center{0, 0, 0};
 

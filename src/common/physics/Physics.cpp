@@ -10,7 +10,7 @@ namespace nf::Physics {
 namespace {
 
 class ColliderSet : public WorldService {
-public:
+  public:
     explicit ColliderSet(World&) {}
     std::vector<Collider*> colliders;
 };

@@ -14,22 +14,22 @@ namespace nf {
 enum class CameraClear { SolidColor, Depth, Nothing };
 
 class Camera : public Component {
-public:
-    float fieldOfView = 60;        // vertical, degrees
+  public:
+    float fieldOfView = 60;  // vertical, degrees
     bool orthographic = false;
-    float orthographicSize = 5;    // half the view height in world units
+    float orthographicSize = 5;  // half the view height in world units
     float nearClipPlane = 0.3f;
     float farClipPlane = 1000;
-    float depth = 0;               // lower depths draw first
+    float depth = 0;  // lower depths draw first
     LayerMask cullingMask = kAllLayers;
     CameraClear clearFlags = CameraClear::SolidColor;
     Color backgroundColor{0.19f, 0.30f, 0.47f, 1};
-    Vec4 rect{0, 0, 1, 1};         // viewport in fractions of the screen (x, y, width, height)
+    Vec4 rect{0, 0, 1, 1};                   // viewport in fractions of the screen (x, y, width, height)
     std::shared_ptr<Texture> targetTexture;  // draws into this picture instead of the screen
 
     // The size of what the camera draws into, in pixels.
     Vec2 targetSize() const;
-    Vec4 pixelRect() const;        // x, y, width, height in pixels, origin bottom left
+    Vec4 pixelRect() const;  // x, y, width, height in pixels, origin bottom left
     float aspect() const;
     Mat4 viewMatrix() const;
     Mat4 projectionMatrix() const;

@@ -169,28 +169,32 @@ const bool kRenderAssets = [] {
         }
         return Texture::LoadFile(file, &error);
     });
-    RegisterAssetLoader<Material>([](const std::string& name, std::string& error) -> std::shared_ptr<Material> {
-        // "Lit", "Unlit", "Sprite", each optionally followed by ":#rrggbb" for its colour.
-        auto m = std::make_shared<Material>();
-        m->name = name;
-        std::string kind = name.substr(0, name.find(':'));
-        if (kind == "Lit") m->shader = ShaderKind::Lit;
-        else if (kind == "Unlit") m->shader = ShaderKind::Unlit;
-        else if (kind == "Sprite") m->shader = ShaderKind::Sprite, m->transparent = true;
-        else {
-            error = "materials are named Lit, Unlit or Sprite, optionally with :#rrggbb";
-            return nullptr;
-        }
-        if (auto colon = name.find(':'); colon != std::string::npos) {
-            unsigned r = 0, g = 0, b = 0;
-            if (std::sscanf(name.c_str() + colon + 1, "#%2x%2x%2x", &r, &g, &b) != 3) {
-                error = "bad colour in material name";
+    RegisterAssetLoader<Material>(
+        [](const std::string& name, std::string& error) -> std::shared_ptr<Material> {
+            // "Lit", "Unlit", "Sprite", each optionally followed by ":#rrggbb" for its colour.
+            auto m = std::make_shared<Material>();
+            m->name = name;
+            std::string kind = name.substr(0, name.find(':'));
+            if (kind == "Lit")
+                m->shader = ShaderKind::Lit;
+            else if (kind == "Unlit")
+                m->shader = ShaderKind::Unlit;
+            else if (kind == "Sprite")
+                m->shader = ShaderKind::Sprite, m->transparent = true;
+            else {
+                error = "materials are named Lit, Unlit or Sprite, optionally with :#rrggbb";
                 return nullptr;
             }
-            m->color = Color(float(r) / 255.0f, float(g) / 255.0f, float(b) / 255.0f, 1);
-        }
-        return m;
-    });
+            if (auto colon = name.find(':'); colon != std::string::npos) {
+                unsigned r = 0, g = 0, b = 0;
+                if (std::sscanf(name.c_str() + colon + 1, "#%2x%2x%2x", &r, &g, &b) != 3) {
+                    error = "bad colour in material name";
+                    return nullptr;
+                }
+                m->color = Color(float(r) / 255.0f, float(g) / 255.0f, float(b) / 255.0f, 1);
+            }
+            return m;
+        });
     return true;
 }();
 }  // namespace

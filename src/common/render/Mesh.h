@@ -15,13 +15,13 @@ namespace nf {
 // A number no other mesh or texture of this run shares; a copy gets a new one. The GPU backend keys what it
 // uploaded on it, so a new mesh that happens to reuse a freed one's address is never drawn with old data.
 class ResourceId {
-public:
+  public:
     ResourceId() : value_(Next()) {}
     ResourceId(const ResourceId&) : value_(Next()) {}
     ResourceId& operator=(const ResourceId&) { return *this; }
     std::uint64_t value() const { return value_; }
 
-private:
+  private:
     static std::uint64_t Next() {
         static std::atomic<std::uint64_t> next{0};
         return ++next;

@@ -14,10 +14,12 @@ void ReadMaterials(Component& c, const nlohmann::json& j, FieldReader& r) {
 }
 }  // namespace
 
-static const ComponentRegistration<MeshRenderer> kMeshRenderer("MeshRenderer", [](TypeBuilder<MeshRenderer>& t) {
-    t.Field("mesh", &MeshRenderer::sharedMesh);
-    t.Custom("materials", ReadMaterials);
-    t.Field("sortingOrder", &MeshRenderer::sortingOrder);
-});
+static const ComponentRegistration<MeshRenderer> kMeshRenderer("MeshRenderer",
+                                                               [](TypeBuilder<MeshRenderer>& t) {
+                                                                   t.Field("mesh", &MeshRenderer::sharedMesh);
+                                                                   t.Custom("materials", ReadMaterials);
+                                                                   t.Field("sortingOrder",
+                                                                           &MeshRenderer::sortingOrder);
+                                                               });
 
 }  // namespace nf

@@ -10,7 +10,7 @@
 namespace nf {
 
 class Renderer : public Component {
-public:
+  public:
     // Each renderer owns its materials: scene files and prefabs hand it copies, so tinting one face never
     // tints another.
     std::vector<std::shared_ptr<Material>> materials;
@@ -21,7 +21,7 @@ public:
 };
 
 class MeshRenderer : public Renderer {
-public:
+  public:
     std::shared_ptr<Mesh> sharedMesh;
     const Mesh* mesh() const override { return sharedMesh.get(); }
 };

@@ -64,12 +64,16 @@ void Routine::Begin() {
 bool Routine::IsDue(promise_type& p) {
     const RoutineClock& clock = CurrentRoutineClock();
     switch (p.wait) {
-        case WaitKind::None: return true;
-        case WaitKind::Frame: return clock.frame > p.resumeAfterFrame;
+        case WaitKind::None:
+            return true;
+        case WaitKind::Frame:
+            return clock.frame > p.resumeAfterFrame;
         case WaitKind::Seconds:
             return clock.frame > p.resumeAfterFrame && clock.time + kTimeSlack >= p.resumeAt;
-        case WaitKind::Condition: return clock.frame > p.resumeAfterFrame && (!p.condition || p.condition());
-        case WaitKind::Child: return false;
+        case WaitKind::Condition:
+            return clock.frame > p.resumeAfterFrame && (!p.condition || p.condition());
+        case WaitKind::Child:
+            return false;
     }
     return true;
 }

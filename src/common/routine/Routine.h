@@ -40,7 +40,7 @@ inline WaitNextFrame NextFrame() { return {}; }
 inline WaitUntilCondition WaitUntil(std::function<bool()> done) { return {std::move(done)}; }
 
 class Routine {
-public:
+  public:
     struct promise_type;
     using Handle = std::coroutine_handle<promise_type>;
 
@@ -75,9 +75,9 @@ public:
 
         // Anything with an isDone() (asynchronous scene loads, the movie) can be awaited.
         template <class Op>
-            requires requires(const Op& op) {
-                { op.isDone() } -> std::convertible_to<bool>;
-            }
+        requires requires(const Op& op) {
+            { op.isDone() } -> std::convertible_to<bool>;
+        }
         Suspend await_transform(const Op& op) {
             return await_transform(WaitUntilCondition{[op] { return op.isDone(); }});
         }
@@ -100,7 +100,7 @@ public:
     // The exception that ended the routine, if any.
     std::exception_ptr exception() const { return handle_ ? handle_.promise().exception : nullptr; }
 
-private:
+  private:
     friend struct promise_type;
     explicit Routine(Handle h) : handle_(h) {}
     static bool TickHandle(Handle h);

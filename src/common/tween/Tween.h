@@ -72,7 +72,7 @@ struct TweenState;
 // A handle for setting a new tween's options; the tween is already registered when the factory returns.
 // A handle of a null object (or a tween that has ended) ignores every option.
 class Tween {
-public:
+  public:
     // Position. Space::World moves the world position, Space::Self the local position.
     static Tween MoveTo(GameObject* object, Vec3 position, float seconds, Space space = Space::World);
     // By an offset from where the node is when the tween begins: along the world axes (Space::World) or
@@ -128,7 +128,7 @@ public:
     // True while the tween waits or runs.
     bool isRunning() const;
 
-private:
+  private:
     explicit Tween(std::shared_ptr<TweenState> state) : state_(std::move(state)) {}
     static Tween Make(GameObject* object, TweenState&& state);
     std::shared_ptr<TweenState> state_;
@@ -136,7 +136,7 @@ private:
 
 // Runs every tween of one world; obtained with world.Service<TweenManager>().
 class TweenManager : public WorldService {
-public:
+  public:
     explicit TweenManager(World& world);
     ~TweenManager() override;
 
@@ -156,7 +156,7 @@ public:
     // Tweens waiting or running.
     int count() const;
 
-private:
+  private:
     friend class Tween;
     void Add(const std::shared_ptr<TweenState>& tween);
     // Drops every other live tween that the given one replaces.

@@ -9,10 +9,10 @@ namespace {
 
 TEST(CommandLineTest, ReadsEveryOption) {
     std::string error;
-    auto cl = ParseCommandLine({"--headless", "--scene", "Fold Sandbox", "--frames", "120", "--script", "s.txt",
-                                "--fixed-step", "0.02", "--screenshots", "shots", "--size", "640x360",
-                                "--data-dir", "/tmp/x", "--no-audio"},
-                               error);
+    auto cl = ParseCommandLine(
+        {"--headless", "--scene", "Fold Sandbox", "--frames", "120", "--script", "s.txt", "--fixed-step",
+         "0.02", "--screenshots", "shots", "--size", "640x360", "--data-dir", "/tmp/x", "--no-audio"},
+        error);
     ASSERT_TRUE(cl) << error;
     EXPECT_EQ(cl->platform.mode, PlatformMode::Headless);
     EXPECT_EQ(cl->scene, "Fold Sandbox");
@@ -39,15 +39,16 @@ TEST(CommandLineTest, RejectsBadArguments) {
 TEST(InputScriptTest, FeedsEventsAtTheirFrames) {
     InputScript s;
     std::string error;
-    ASSERT_TRUE(InputScript::Parse("# a drag\n"
-                                   "2 mouse_down 10 20\n"
-                                   "3 mouse_move 30 20\n"
-                                   "4 mouse_up 30 20\n"
-                                   "4 screenshot drag.png\n"
-                                   "5 touch_down 1 5 5\n"
-                                   "6 key_down leftshift\n"
-                                   "9 quit\n",
-                                   "drag.txt", s, error))
+    ASSERT_TRUE(
+        InputScript::Parse("# a drag\n"
+                           "2 mouse_down 10 20\n"
+                           "3 mouse_move 30 20\n"
+                           "4 mouse_up 30 20\n"
+                           "4 screenshot drag.png\n"
+                           "5 touch_down 1 5 5\n"
+                           "6 key_down leftshift\n"
+                           "9 quit\n",
+                           "drag.txt", s, error))
         << error;
     InputBuilder b;
     Input in;
@@ -59,12 +60,23 @@ TEST(InputScriptTest, FeedsEventsAtTheirFrames) {
         shots.insert(shots.end(), r.screenshots.begin(), r.screenshots.end());
         quit = r.quit;
         switch (f) {
-            case 2: EXPECT_TRUE(in.GetMouseButtonDown(0)); break;
-            case 3: EXPECT_EQ(in.mousePosition, Vec2(30, 20)); break;
-            case 4: EXPECT_TRUE(in.GetMouseButtonUp(0)); break;
-            case 5: EXPECT_EQ(in.touchCount(), 1); break;
-            case 6: EXPECT_TRUE(in.GetKeyDown(Key::LeftShift)); break;
-            default: break;
+            case 2:
+                EXPECT_TRUE(in.GetMouseButtonDown(0));
+                break;
+            case 3:
+                EXPECT_EQ(in.mousePosition, Vec2(30, 20));
+                break;
+            case 4:
+                EXPECT_TRUE(in.GetMouseButtonUp(0));
+                break;
+            case 5:
+                EXPECT_EQ(in.touchCount(), 1);
+                break;
+            case 6:
+                EXPECT_TRUE(in.GetKeyDown(Key::LeftShift));
+                break;
+            default:
+                break;
         }
     }
     EXPECT_TRUE(quit);

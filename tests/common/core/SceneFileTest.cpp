@@ -12,7 +12,7 @@ enum class Flavour { Plain = 0, Striped = 1, Dotted = 2 };
 
 // A component with one field of each kind a scene file can set.
 class Settings : public Component {
-public:
+  public:
     bool flag = false;
     int count = 0;
     float speed = 0;
@@ -25,7 +25,7 @@ public:
     std::vector<Ref<GameObject>> slots;
     bool awokeWithTarget = false;
 
-protected:
+  protected:
     void Awake() override { awokeWithTarget = bool(target); }
 };
 
@@ -96,8 +96,8 @@ TEST(SceneFileTest, ErrorsNameTheFileTheObjectAndTheFieldAndTheRestLoads) {
          "TestSettings.count"},
         {"bad enum", R"([{"name": "A", "components": [{"type": "TestSettings", "flavour": "Spotty"}]}])",
          "Spotty"},
-        {"dangling reference", R"([{"name": "A", "components": [{"type": "TestSettings", "target": "Nope/X"}]}])",
-         "Nope/X"},
+        {"dangling reference",
+         R"([{"name": "A", "components": [{"type": "TestSettings", "target": "Nope/X"}]}])", "Nope/X"},
         {"bad layer", R"([{"name": "A", "layer": 40}])", "layer"},
         {"bad rotation", R"([{"name": "A", "transform": {"rotation": [1, 2]}}])", "transform.rotation"},
         {"unknown property", R"([{"name": "A", "colour": "red"}])", "colour"},
@@ -106,8 +106,9 @@ TEST(SceneFileTest, ErrorsNameTheFileTheObjectAndTheFieldAndTheRestLoads) {
         World w;
         test::LogCapture logs;
         // A second, valid object after the faulty one still loads.
-        std::string text = std::string(R"({"objects": [)") + std::string(c.objects).substr(1, std::string(c.objects).size() - 2) +
-               R"(, {"name": "Fine"}]})";
+        std::string text = std::string(R"({"objects": [)") +
+                           std::string(c.objects).substr(1, std::string(c.objects).size() - 2) +
+                           R"(, {"name": "Fine"}]})";
         auto report = Load(w, text);
         ASSERT_FALSE(report.ok()) << c.what;
         const std::string& e = report.errors[0];

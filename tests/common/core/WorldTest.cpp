@@ -10,14 +10,14 @@ namespace {
 
 // Writes each lifecycle call into a shared journal.
 class Journal : public Component {
-public:
+  public:
     // Components made during a frame note their Awake here before anyone can set `out`.
     static inline std::vector<std::string>* current = nullptr;
     std::vector<std::string>* out = current;
     std::string label = "?";
     bool spawnInUpdate = false;
 
-protected:
+  protected:
     void Note(const char* what) {
         if (out) out->push_back(label + "." + what);
     }
@@ -53,10 +53,10 @@ TEST(WorldTest, LifecycleRunsInOrderAndStartComesBeforeTheFirstUpdate) {
     w.Destroy(g);
     w.Frame(0.016f);
     Journal::current = nullptr;
-    EXPECT_EQ(j, (std::vector<std::string>{"a.Start", "a.Update", "?.Awake", "?.OnEnable", "a+.Start",
-                                            "a.Update", "a+.Update", "a.OnDisable", "a+.OnDisable", "a.OnEnable",
-                                            "a+.OnEnable", "a.OnDisable", "a+.OnDisable", "a.OnDestroy",
-                                            "a+.OnDestroy"}));
+    EXPECT_EQ(
+        j, (std::vector<std::string>{"a.Start", "a.Update", "?.Awake", "?.OnEnable", "a+.Start", "a.Update",
+                                     "a+.Update", "a.OnDisable", "a+.OnDisable", "a.OnEnable", "a+.OnEnable",
+                                     "a.OnDisable", "a+.OnDisable", "a.OnDestroy", "a+.OnDestroy"}));
 }
 
 TEST(WorldTest, UpdatesFollowSceneOrderDepthFirst) {
@@ -182,10 +182,10 @@ namespace {
 
 // Loads the named scene at once from its Update, as a careless button might.
 class EagerLoader : public Component {
-public:
+  public:
     std::string scene;
 
-protected:
+  protected:
     void Update() override {
         if (!scene.empty()) world().scenes().LoadSceneNow(std::exchange(scene, std::string()));
     }
@@ -218,17 +218,18 @@ namespace nf {
 namespace {
 
 class Faulty : public Component {
-public:
+  public:
     int updates = 0;
     void Boom() { throw std::runtime_error("the roof is missing"); }
 
-protected:
+  protected:
     void Update() override {
         ++updates;
         throw std::runtime_error("no folding camera");
     }
 };
-const ComponentRegistration<Faulty> kFaulty("TestFaulty", [](TypeBuilder<Faulty>& t) { t.Message("Boom", &Faulty::Boom); });
+const ComponentRegistration<Faulty> kFaulty("TestFaulty",
+                                            [](TypeBuilder<Faulty>& t) { t.Message("Boom", &Faulty::Boom); });
 
 TEST(WorldTest, AFaultInOneBehaviourIsLoggedAndTheGameGoesOn) {
     World w;

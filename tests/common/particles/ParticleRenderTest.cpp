@@ -6,10 +6,10 @@
 #include <string>
 
 #include "TestSupport.h"
-#include "support/Offscreen.h"
 #include "common/app/Platform.h"
 #include "common/particles/ParticleEmitter.h"
 #include "common/render/Camera.h"
+#include "support/Offscreen.h"
 
 namespace nf {
 namespace {

@@ -1,5 +1,3 @@
-#include "common/physics/Collider.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,6 +7,7 @@
 #include "common/core/Scene.h"
 #include "common/core/SceneFile.h"
 #include "common/core/World.h"
+#include "common/physics/Collider.h"
 #include "common/physics/Physics.h"
 #include "common/render/MeshRenderer.h"
 
@@ -17,9 +16,9 @@ namespace {
 
 ::testing::AssertionResult Near(Vec3 expected, Vec3 actual, float tol = 1e-4f) {
     if (glm::length(expected - actual) <= tol) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "expected (" << expected.x << ", " << expected.y << ", "
-                                         << expected.z << ") got (" << actual.x << ", " << actual.y << ", "
-                                         << actual.z << ")";
+    return ::testing::AssertionFailure()
+           << "expected (" << expected.x << ", " << expected.y << ", " << expected.z << ") got (" << actual.x
+           << ", " << actual.y << ", " << actual.z << ")";
 }
 
 // Two 2 x 2 squares facing each other along z, at z = 0 and z = 2: no sides, so only its hull is closed.

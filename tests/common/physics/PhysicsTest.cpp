@@ -1,5 +1,3 @@
-#include "common/physics/Physics.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,6 +6,7 @@
 #include "TestSupport.h"
 #include "common/core/World.h"
 #include "common/physics/Collider.h"
+#include "common/physics/Physics.h"
 
 namespace nf {
 namespace {
@@ -16,14 +15,14 @@ constexpr Vec3 kForward{0, 0, 1};
 
 ::testing::AssertionResult Near(Vec3 expected, Vec3 actual, float tol = 1e-4f) {
     if (glm::length(expected - actual) <= tol) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "expected (" << expected.x << ", " << expected.y << ", "
-                                         << expected.z << ") got (" << actual.x << ", " << actual.y << ", "
-                                         << actual.z << ")";
+    return ::testing::AssertionFailure()
+           << "expected (" << expected.x << ", " << expected.y << ", " << expected.z << ") got (" << actual.x
+           << ", " << actual.y << ", " << actual.z << ")";
 }
 
 // One lane per situation, each along +z at its own x, so the rays of one lane meet nothing of another.
 class PhysicsRaycast : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         // x = 0: two quads one behind the other; the nearer one is on layer 3.
         Quad("Far", {0, 0, 5});
@@ -108,27 +107,63 @@ TEST_F(PhysicsRaycast, TableOfRays) {
         {"everything behind the origin", {0, 0, 10}, kForward, nullptr},
         {"max distance short of the hit", {0, 0, 0}, kForward, nullptr, 0, {}, {}, 2.5f},
         {"max distance exactly at the hit", {0, 0, 0}, kForward, "Near", 3, {0, 0, 3}, {0, 0, -1}, 3},
-        {"layer mask leaves out the nearer", {0, 0, 0}, kForward, "Far", 5, {0, 0, 5}, {0, 0, -1},
-         Physics::kInfinity, kAllLayers & ~LayerBit(3)},
-        {"box turned, stretched, off centre", {10, 0, 0}, kForward, "TurnedBox", 15.5f, {10, 0, 15.5f},
+        {"layer mask leaves out the nearer",
+         {0, 0, 0},
+         kForward,
+         "Far",
+         5,
+         {0, 0, 5},
+         {0, 0, -1},
+         Physics::kInfinity,
+         kAllLayers & ~LayerBit(3)},
+        {"box turned, stretched, off centre",
+         {10, 0, 0},
+         kForward,
+         "TurnedBox",
+         15.5f,
+         {10, 0, 15.5f},
          {0, 0, -1}},
-        {"box turned: slanted face", {20.2f, 0, 0}, kForward, "SlantedBox", slant, {20.2f, 0, slant},
+        {"box turned: slanted face",
+         {20.2f, 0, 0},
+         kForward,
+         "SlantedBox",
+         slant,
+         {20.2f, 0, slant},
          {s, 0, -s}},
-        {"layer in the mask", {30, 0, 0}, kForward, "Layered", 4.5f, {30, 0, 4.5f}, {0, 0, -1},
-         Physics::kInfinity, LayerBit(8)},
+        {"layer in the mask",
+         {30, 0, 0},
+         kForward,
+         "Layered",
+         4.5f,
+         {30, 0, 4.5f},
+         {0, 0, -1},
+         Physics::kInfinity,
+         LayerBit(8)},
         {"layer not in the mask", {30, 0, 0}, kForward, nullptr, 0, {}, {}, Physics::kInfinity, LayerBit(9)},
-        {"disabled collider passed through", {40, 0, 0}, kForward, "Behind", 7.5f, {40, 0, 7.5f},
-         {0, 0, -1}},
+        {"disabled collider passed through", {40, 0, 0}, kForward, "Behind", 7.5f, {40, 0, 7.5f}, {0, 0, -1}},
         {"inactive object", {50, 0, 0}, kForward, nullptr},
         {"under an inactive parent", {55, 0, 0}, kForward, nullptr},
         {"destroyed", {60, 0, 0}, kForward, nullptr},
         {"trigger hit", {70, 0, 0}, kForward, "Trigger", 5.5f, {70, 0, 5.5f}, {0, 0, -1}},
-        {"trigger left out on request", {70, 0, 0}, kForward, nullptr, 0, {}, {}, Physics::kInfinity,
-         kAllLayers, false},
+        {"trigger left out on request",
+         {70, 0, 0},
+         kForward,
+         nullptr,
+         0,
+         {},
+         {},
+         Physics::kInfinity,
+         kAllLayers,
+         false},
         {"scaled parent", {80.9f, 0.9f, 0}, kForward, "Scaled", 11, {80.9f, 0.9f, 11}, {0, 0, -1}},
         {"scaled parent: just outside", {81.1f, 0, 0}, kForward, nullptr},
         {"mesh stretched along the ray", {90, 0, 0}, kForward, "Tall", 7, {90, 0, 7}, {0, 0, -1}},
-        {"from the side of the stretched mesh", {100, 0, 12}, {-1, 0, 0}, "Tall", 9.5f, {90.5f, 0, 12},
+        {"from the side of the stretched mesh",
+         {100, 0, 12},
+         {-1, 0, 0},
+         "Tall",
+         9.5f,
+         {90.5f, 0, 12},
          {1, 0, 0}},
         {"nothing there", {200, 0, 0}, kForward, nullptr},
         {"no direction", {0, 0, 0}, {0, 0, 0}, nullptr},

@@ -10,13 +10,13 @@
 #include <vector>
 
 #include "TestSupport.h"
-#include "support/Offscreen.h"
 #include "common/app/Platform.h"
 #include "common/core/World.h"
 #include "common/geometry/Geometry.h"
 #include "common/render/Camera.h"
 #include "common/render/Mesh.h"
 #include "common/render/MeshRenderer.h"
+#include "support/Offscreen.h"
 
 namespace nf {
 namespace {

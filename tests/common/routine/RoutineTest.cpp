@@ -20,7 +20,7 @@ struct Guard {
 };
 
 class Runner : public Component {
-public:
+  public:
     std::vector<std::string> log;
     std::uint64_t Frame() const { return world().time().frameCount; }
 

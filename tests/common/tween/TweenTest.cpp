@@ -29,7 +29,7 @@ Color FirstMaterialColor(GameObject& g) {
 
 // Answers the tween messages the tests name and notes what it saw.
 class TweenProbe : public Component {
-public:
+  public:
     std::vector<std::string> calls;
     std::vector<float> levels;
     Vec3 positionAtDone{0, 0, 0};
@@ -84,7 +84,7 @@ const ComponentRegistration<TweenProbe> kTweenProbe("TweenProbe", [](TypeBuilder
 });
 
 class FakeVolume : public Component, public VolumeControl {
-public:
+  public:
     float level = 1;
     float volume() const override { return level; }
     void setVolume(float v) override { level = v; }
@@ -92,16 +92,16 @@ public:
 
 // Issues an approach tween on every frame, as a drag does.
 class Follower : public Component {
-public:
+  public:
     Vec3 target{0, 0, 0};
     float time = 0.165f;
 
-protected:
+  protected:
     void Update() override { Tween::MoveUpdate(&gameObject(), target, time); }
 };
 
 class MoveAndWait : public Component {
-public:
+  public:
     std::uint64_t waitEndedFrame = 0;
     Routine Run() {
         Tween::MoveTo(&gameObject(), {1, 0, 0}, 0.25f).OnComplete("Done");
@@ -133,7 +133,7 @@ void ExpectVecNear(Vec3 actual, Vec3 expected, float tolerance = 1e-3f) {
 }
 
 class TweenTest : public ::testing::Test {
-protected:
+  protected:
     TweenTest() { w.time().fixedStep = kStep; }
     void Frames(int n) {
         for (int i = 0; i < n; ++i) w.Frame(0);

@@ -6,10 +6,10 @@
 #include <filesystem>
 
 #include "TestSupport.h"
-#include "support/Offscreen.h"
 #include "common/app/Platform.h"
 #include "common/render/Camera.h"
 #include "common/video/MoviePlayer.h"
+#include "support/Offscreen.h"
 
 namespace nf {
 namespace {
