@@ -7,6 +7,7 @@
 #include "common/input/Input.h"
 #include "common/particles/ParticleEmitter.h"
 #include "common/tween/Tween.h"
+#include "transitions/Fader.h"
 
 namespace nf {
 
@@ -32,10 +33,17 @@ static const ComponentRegistration<DemoSceneSwitch> kSwitch("DemoSceneSwitch",
                                                                 t.Message("Open", &DemoSceneSwitch::Open);
                                                             });
 
-void DemoSceneSwitch::Open(std::string scene) { world().scenes().LoadScene(scene); }
+void DemoSceneSwitch::Open(std::string scene) {
+    if (Fader* fader = Fader::Find(world()))
+        fader->FadeOut(scene);
+    else
+        world().scenes().LoadScene(scene);
+}
 
 void DemoSceneSwitch::Update() {
-    if (!backScene.empty() && world().input().GetKeyDown(Key::Escape)) Open(backScene);
+    if (backScene.empty() || !world().input().GetKeyDown(Key::Escape)) return;
+    const Fader* fader = Fader::Find(world());
+    if (!fader || fader->ShouldAllowBackButton()) Open(backScene);
 }
 
 void DemoMetronome::Start() { StartRoutine("Tick", Tick()); }

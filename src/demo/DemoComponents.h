@@ -42,7 +42,8 @@ class DemoReceiver : public Component {
     void Pressed();
 };
 
-// Opens the scene a button names ("Open" with the scene's name); Escape (the back key) opens `backScene`.
+// Opens the scene a button names ("Open" with the scene's name), through the scene's fader when it has
+// one; Escape (the back key) opens `backScene` unless a fade is showing.
 class DemoSceneSwitch : public Component {
   public:
     std::string backScene;
