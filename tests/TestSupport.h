@@ -2,10 +2,12 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/core/Log.h"
 #include "common/core/World.h"
+#include "folding/LevelMessages.h"
 
 namespace nf::test {
 
@@ -32,11 +34,14 @@ class Recorder : public Component {
 class MessageLog : public Component {
   public:
     std::vector<std::string> received;
-    int count(const std::string& what) const {
+    int count(std::string_view what) const {
         int n = 0;
         for (auto& r : received) n += r == what;
         return n;
     }
+    // Messages are named by their LevelMessage constant, so a misspelt one does not compile.
+    template <std::size_t N>
+    int count(const char (&)[N]) const = delete;
     // The names it answers.
     static const std::vector<std::string>& Names();
 };

@@ -5,6 +5,7 @@
 #include "common/core/Registry.h"
 #include "common/core/World.h"
 #include "common/input/Input.h"
+#include "folding/LevelMessages.h"
 #include "progress/GameData.h"
 #include "views/LevelView.h"
 #include "views/MultiShapeLevelView.h"
@@ -52,22 +53,23 @@ void PuzzleStandIn::Play(const std::shared_ptr<AudioClip>& clip) {
 
 void PuzzleStandIn::Heard(const std::string& message) {
     // The nets repeat this one for every probe ray of a press on the base: keep it out of the log.
-    if (message != "TryToFoldBase") log::Info("Level manager heard " + message);
-    if (message == "FoldFolded")
+    if (message != LevelMessage::TryToFoldBase) log::Info("Level manager heard " + message);
+    if (message == LevelMessage::FoldFolded)
         Play(foldedSound);
-    else if (message == "FoldUnfolded")
+    else if (message == LevelMessage::FoldUnfolded)
         Play(unfoldedSound);
-    else if (message == "PlayDockSound")
+    else if (message == LevelMessage::PlayDockSound)
         Play(dockSound);
-    else if (message == "PlaySnapSound")
+    else if (message == LevelMessage::PlaySnapSound)
         Play(snapSound);
-    else if (message == "ShapeDropped")
+    else if (message == LevelMessage::ShapeDropped)
         Play(dropSound);
-    else if (message == "WrongAction" || message == "IncorrectlyStacked" || message == "WrongShapeOnStack")
+    else if (message == LevelMessage::WrongAction || message == LevelMessage::IncorrectlyStacked ||
+             message == LevelMessage::WrongShapeOnStack)
         Play(wrongSound);
-    else if (message == "PlayBuildingCompleteSound")
+    else if (message == LevelMessage::PlayBuildingCompleteSound)
         Play(buildingCompleteSound);
-    else if (message == "NetDoubleTap") {
+    else if (message == LevelMessage::NetDoubleTap) {
         // As the level manager does: a double tap on the net being folded sends it back to the library.
         if (auto* building = world().FindObjectOfType<MultiShapeLevelView>()) building->NetDoubleTap();
     }

@@ -7,6 +7,7 @@
 #include "common/input/Input.h"
 #include "common/particles/ParticleEmitter.h"
 #include "folding/Building.h"
+#include "folding/LevelMessages.h"
 #include "folding/Shape.h"
 #include "progress/GameData.h"
 
@@ -20,12 +21,12 @@ static const ComponentRegistration<SandboxLevelManager> kSandbox(
         t.Field("completeSound", &SandboxLevelManager::completeSound);
         t.Field("buildingSound", &SandboxLevelManager::buildingSound);
         t.Field("confetti", &SandboxLevelManager::confetti);
-        t.Message("FoldFolded", &SandboxLevelManager::FoldFolded);
-        t.Message("FoldUnfolded", &SandboxLevelManager::FoldUnfolded);
-        t.Message("NetDoubleTap", &SandboxLevelManager::NetDoubleTap);
-        t.Message("TryToFoldBase", &SandboxLevelManager::TryToFoldBase);
-        t.Message("NoFoldForAwhile", &SandboxLevelManager::NoFoldForAwhile);
-        t.Message("NoFoldForLongTime", &SandboxLevelManager::NoFoldForLongTime);
+        t.Message(LevelMessage::FoldFolded, &SandboxLevelManager::FoldFolded);
+        t.Message(LevelMessage::FoldUnfolded, &SandboxLevelManager::FoldUnfolded);
+        t.Message(LevelMessage::NetDoubleTap, &SandboxLevelManager::NetDoubleTap);
+        t.Message(LevelMessage::TryToFoldBase, &SandboxLevelManager::TryToFoldBase);
+        t.Message(LevelMessage::NoFoldForAwhile, &SandboxLevelManager::NoFoldForAwhile);
+        t.Message(LevelMessage::NoFoldForLongTime, &SandboxLevelManager::NoFoldForLongTime);
     });
 
 void SandboxLevelManager::Start() {
@@ -57,20 +58,20 @@ void SandboxLevelManager::Play(const std::shared_ptr<AudioClip>& clip) {
     if (auto* source = GetComponent<AudioSource>()) source->PlayOneShot(clip);
 }
 
-void SandboxLevelManager::Note(const std::string& what) { log::Debug("Sandbox: " + what); }
+void SandboxLevelManager::Note(std::string_view what) { log::Debug("Sandbox: " + std::string(what)); }
 
 void SandboxLevelManager::FoldFolded() {
-    Note("FoldFolded");
+    Note(LevelMessage::FoldFolded);
     Play(foldedSound);
 }
 
 void SandboxLevelManager::FoldUnfolded() {
-    Note("FoldUnfolded");
+    Note(LevelMessage::FoldUnfolded);
     Play(unfoldedSound);
 }
 
 void SandboxLevelManager::NetDoubleTap() {
-    Note("NetDoubleTap");
+    Note(LevelMessage::NetDoubleTap);
     Play(doubleTapSound);
 }
 
@@ -78,10 +79,10 @@ void SandboxLevelManager::TryToFoldBase() {
     // The nets say this for every probe ray of every frame of a press on the base: note it once a press.
     if (baseTriedThisPress_) return;
     baseTriedThisPress_ = true;
-    Note("TryToFoldBase");
+    Note(LevelMessage::TryToFoldBase);
 }
 
-void SandboxLevelManager::NoFoldForAwhile() { Note("NoFoldForAwhile"); }
-void SandboxLevelManager::NoFoldForLongTime() { Note("NoFoldForLongTime"); }
+void SandboxLevelManager::NoFoldForAwhile() { Note(LevelMessage::NoFoldForAwhile); }
+void SandboxLevelManager::NoFoldForLongTime() { Note(LevelMessage::NoFoldForLongTime); }
 
 }  // namespace nf

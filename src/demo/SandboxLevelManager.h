@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "common/audio/AudioClip.h"
 #include "common/core/Component.h"
@@ -36,7 +37,7 @@ class SandboxLevelManager : public Component {
 
   private:
     void Play(const std::shared_ptr<AudioClip>& clip);
-    void Note(const std::string& what);
+    void Note(std::string_view what);
     int completedNets_ = 0;
     bool baseTriedThisPress_ = false;
 };

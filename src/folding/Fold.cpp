@@ -11,6 +11,7 @@
 #include "common/render/Camera.h"
 #include "common/render/MeshRenderer.h"
 #include "common/tween/Tween.h"
+#include "folding/LevelMessages.h"
 #include "progress/GameData.h"
 
 namespace nf {
@@ -185,7 +186,7 @@ void Fold::Update() {
     if (Pointer::Up(world().input())) {
         folding = false;
         if (isFolded()) {
-            SendMessage(levelManager.get(), "FoldFolded");
+            SendMessage(levelManager.get(), LevelMessage::FoldFolded);
             if (doneFoldingCallback) doneFoldingCallback();
         }
     }
@@ -211,7 +212,7 @@ Routine Fold::animateFold(Quat endRotation, float seconds) {
 }
 
 void Fold::unfold() {
-    SendMessage(levelManager.get(), "FoldUnfolded");
+    SendMessage(levelManager.get(), LevelMessage::FoldUnfolded);
     StartRoutine("animateFold", animateFold(unfoldedRotation, 0.25f));
 }
 

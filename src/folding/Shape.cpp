@@ -13,6 +13,7 @@
 #include "common/render/MeshRenderer.h"
 #include "common/tween/Tween.h"
 #include "folding/Fold.h"
+#include "folding/LevelMessages.h"
 #include "progress/GameData.h"
 
 namespace nf {
@@ -191,7 +192,7 @@ void Shape::Probe(Vec2 position, Camera& camera, LayerMask mask) {
         possibleFold = f;
         foundPossibleFold = true;
     } else {
-        SendMessage(levelManager.get(), "TryToFoldBase");
+        SendMessage(levelManager.get(), LevelMessage::TryToFoldBase);
     }
 }
 
@@ -221,7 +222,7 @@ void Shape::ParseInput() {
         if (tapHit && now - tapStartTime < kTapSeconds) {
             if (glm::distance(pointer, tapStartPosition) < kTapPixels) {
                 if (possibleDoubleTap && now - possibleDoubleTapStartTime < kTapSeconds) {
-                    SendMessage(levelManager.get(), "NetDoubleTap");
+                    SendMessage(levelManager.get(), LevelMessage::NetDoubleTap);
                     possibleFold.reset();
                 } else {
                     possibleDoubleTap = true;
@@ -247,12 +248,12 @@ void Shape::IdleTimer() {
     if (AnyFoldsIncomplete()) elapsedTime += world().time().deltaTime;
     if (!waitingForFold) return;
     if (elapsedTime > 15) {
-        SendMessage(levelManager.get(), "NoFoldForLongTime");
+        SendMessage(levelManager.get(), LevelMessage::NoFoldForLongTime);
         elapsedTime = -5;
         waitingForFold = false;
         beenAwhile = false;
     } else if (elapsedTime > 5 && !beenAwhile) {
-        SendMessage(levelManager.get(), "NoFoldForAwhile");
+        SendMessage(levelManager.get(), LevelMessage::NoFoldForAwhile);
         beenAwhile = true;
         FlashPossibleFold();
     }

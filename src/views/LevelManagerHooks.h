@@ -4,10 +4,8 @@
 // their own timed routines, named "ShapeCompleted", so it ends with the puzzle that asked for it.
 #pragma once
 
-#include <array>
-#include <string_view>
-
 #include "common/routine/Routine.h"
+#include "folding/LevelMessages.h"
 
 namespace nf {
 
@@ -23,25 +21,7 @@ class LevelManagerHooks {
 };
 
 // Every named message the nets and views send to the level manager object, without argument.
-inline constexpr std::array<std::string_view, 19> kLevelManagerMessages = {"FoldFolded",
-                                                                           "FoldUnfolded",
-                                                                           "TryToFoldBase",
-                                                                           "NetDoubleTap",
-                                                                           "NoFoldForAwhile",
-                                                                           "NoFoldForLongTime",
-                                                                           "ShapeDropped",
-                                                                           "PlayDockSound",
-                                                                           "PlaySnapSound",
-                                                                           "SecondShapeSnapped",
-                                                                           "WrongAction",
-                                                                           "RotateTop",
-                                                                           "RotateLast",
-                                                                           "IncorrectlyStacked",
-                                                                           "MoreShapesToFold",
-                                                                           "WrongShapeOnStack",
-                                                                           "HowToRotate",
-                                                                           "StopScaffolding",
-                                                                           "PlayBuildingCompleteSound"};
+inline constexpr const auto& kLevelManagerMessages = LevelMessage::kFromPuzzle;
 
 // The hooks on the level manager object, or null (no level manager yet, or one without hooks).
 LevelManagerHooks* FindLevelManagerHooks(GameObject* levelManager);

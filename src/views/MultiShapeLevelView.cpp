@@ -9,6 +9,7 @@
 #include "common/core/World.h"
 #include "common/sprite/SlicedSprite.h"
 #include "common/tween/Tween.h"
+#include "folding/LevelMessages.h"
 #include "views/ShapeView.h"
 #include "views/StackedShapeView.h"
 #include "views/ViewInput.h"
@@ -36,7 +37,7 @@ static const ComponentRegistration<MultiShapeLevelView> kMultiShapeLevelView(
         t.Message("ResetLevel", std::function<void(V&, const MessageArg&)>([](V& v, const MessageArg&) {
                       v.StartRoutine("ResetLevel", v.ResetLevel());
                   }));
-        t.Message("NetDoubleTap", &V::NetDoubleTap);
+        t.Message(LevelMessage::NetDoubleTap, &V::NetDoubleTap);
         t.Message("DoNotWarn", &V::DoNotWarn);
         t.Message("CancelFlashing", &V::CancelFlashing);
         t.Message("StopAllReminders", &V::StopAllReminders);
@@ -64,7 +65,7 @@ constexpr const char* kMoveRoutines[] = {"SelectInitialNet",
                                          "MoveStackedShapeViewToIncomplete"};
 }  // namespace
 
-void MultiShapeLevelView::Send(const char* message) { SendMessage(levelManager.get(), message); }
+void MultiShapeLevelView::Send(std::string_view message) { SendMessage(levelManager.get(), message); }
 
 int MultiShapeLevelView::IndexOfShapeView(const ShapeView* v) const { return IndexOf(shapeViews, v); }
 int MultiShapeLevelView::IndexOfStackedShapeView(const StackedShapeView* s) const {
@@ -250,7 +251,7 @@ Routine MultiShapeLevelView::MoveShapeToFolding(Ref<ShapeView> shapeView, bool o
     co_await Wait(moveTime);
     v = shapeView.get();
     if (!v) co_return;
-    if (playDrop) Send("ShapeDropped");
+    if (playDrop) Send(LevelMessage::ShapeDropped);
     v->SetState(ShapeViewState::Folding);
     Ref<MultiShapeLevelView> self(this);
     ShapeCompleteCallbackHandler = [self] {
@@ -287,7 +288,7 @@ Routine MultiShapeLevelView::MoveShapeToLibrary(Ref<ShapeView> shapeView, bool o
     Vec3 targetScale = slot->transform().localScale();
     bool moves = !PositionsEqual(v->transform().position(), target);
     bool scales = !PositionsEqual(v->transform().localScale(), targetScale);
-    if (moves) Send("PlayDockSound");
+    if (moves) Send(LevelMessage::PlayDockSound);
     if (onUpdate) {
         if (moves) Tween::MoveUpdate(g, target, moveTime);
         if (scales) Tween::ScaleUpdate(g, targetScale, moveTime);

@@ -24,6 +24,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/core/Component.h"
@@ -171,7 +172,7 @@ class MultiShapeLevelView : public Component {
     void SetupLevel();
     void SetupLibrary();
     void SetupPreview();
-    void Send(const char* message);
+    void Send(std::string_view message);
     void StateStep();
     void LibrarySlotTest();
     void InitialStep();

@@ -11,6 +11,7 @@
 #include "common/sprite/Camera2D.h"
 #include "common/sprite/SlicedSprite.h"
 #include "common/tween/Tween.h"
+#include "folding/LevelMessages.h"
 #include "progress/GameData.h"
 #include "views/MultiShapeLevelView.h"
 #include "views/ShapeView.h"
@@ -213,7 +214,7 @@ void MultiShapeLevelView::AddingStep() {
 void MultiShapeLevelView::FinishDrag(bool folded, float drag) {
     lastDragDistance_ = -1;
     if (drag < kReleaseRadius) {
-        Send("StopScaffolding");
+        Send(LevelMessage::StopScaffolding);
         CancelFlashing();
         StartRoutine("MoveShapeToLibrary", MoveShapeToLibrary(activeShapeView, false));
         if (folded) {

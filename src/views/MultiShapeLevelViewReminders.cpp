@@ -4,6 +4,7 @@
 #include "common/core/GameObject.h"
 #include "common/core/Log.h"
 #include "common/core/World.h"
+#include "folding/LevelMessages.h"
 #include "folding/Shape.h"
 #include "views/MultiShapeLevelView.h"
 #include "views/ShapeView.h"
@@ -93,7 +94,7 @@ void MultiShapeLevelView::StartFlashingTopShape() {
 
 Routine MultiShapeLevelView::RemindAboutMoreShapes() {
     co_await Wait(kReminderSeconds);
-    Send("MoreShapesToFold");
+    Send(LevelMessage::MoreShapesToFold);
     FlashUnfoldedShapes();
     FlashPreviewShapes(1.0f);
 }
@@ -101,13 +102,13 @@ Routine MultiShapeLevelView::RemindAboutMoreShapes() {
 Routine MultiShapeLevelView::RemindWrongShape() {
     co_await Wait(kReminderSeconds);
     if (shapesOnStack.empty()) co_return;
-    Send("WrongShapeOnStack");
+    Send(LevelMessage::WrongShapeOnStack);
     FlashWrongStackedShapes(0);
 }
 
 Routine MultiShapeLevelView::RemindRotate() {
     co_await Wait(kReminderSeconds);
-    Send("HowToRotate");
+    Send(LevelMessage::HowToRotate);
     FlashWrongRotationShapes();
 }
 

@@ -6,6 +6,7 @@
 #include "common/core/World.h"
 #include "common/input/Input.h"
 #include "common/physics/Collider.h"
+#include "folding/LevelMessages.h"
 #include "views/MultiShapeLevelView.h"
 #include "views/ShapeView.h"
 #include "views/StackedShapeView.h"
@@ -96,15 +97,15 @@ void MultiShapeLevelView::StackingStep() {
                 TurnNodeAboutY(&u->gameObject(), a);
                 StopRoutine("RemindRotate");
                 if (!ShouldIgnoreShapeView(GetShapeView(u)) && IsStackedInOrder(u) && u->SnapRotation()) {
-                    Send("StopScaffolding");
+                    Send(LevelMessage::StopScaffolding);
                     CancelFlashing();
                     if (StackIsComplete()) {
                         ShowComplete();
                     } else {
-                        Send("PlaySnapSound");
+                        Send(LevelMessage::PlaySnapSound);
                         if (IsStackedInOrder(u) && NeededShapeCount() == 3 && u == At(stackedShapeViews, 1) &&
                             shapesOnStack.size() == 2)
-                            Send("SecondShapeSnapped");
+                            Send(LevelMessage::SecondShapeSnapped);
                     }
                     StopAllReminders();
                     stackRotatingStackedShapeView.reset();

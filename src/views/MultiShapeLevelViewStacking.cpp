@@ -4,6 +4,7 @@
 #include "common/core/Log.h"
 #include "common/core/World.h"
 #include "common/tween/Tween.h"
+#include "folding/LevelMessages.h"
 #include "folding/Shape.h"
 #include "folding/ShapeSettings.h"
 #include "progress/GameData.h"
@@ -83,7 +84,7 @@ void MultiShapeLevelView::ShapeAboutToCompleteCallback() {
     int n = GetNumCompleteShapes();
     int level = GameData::levelIndex;
     if (ShouldIgnoreShapeView(active)) {
-        Send("WrongAction");
+        Send(LevelMessage::WrongAction);
     } else {
         bool second = level == kThirdShapeCoachingLevel ? n == 2 : n == 1;
         StartShapeCompleted(idx == 0, second, previewShapes.size() == 1);
@@ -132,7 +133,7 @@ Routine MultiShapeLevelView::MoveShapeToStack(Ref<ShapeView> shapeView) {
     co_await Wait(moveTime);
     v = shapeView.get();
     if (!v) co_return;
-    if (playDrop) Send("ShapeDropped");
+    if (playDrop) Send(LevelMessage::ShapeDropped);
     AddShapeToStack(v);
     // Whatever stood at the folding position has gone to the library meanwhile (or was this shape).
     if (ShapeView* active = activeShapeView.get();
@@ -193,10 +194,10 @@ void MultiShapeLevelView::DropStackedShapeView(StackedShapeView* s) {
             int needed = NeededShapeCount();
             int j = IndexOfStackedShapeView(s);
             if (needed == 3 && j == 1) {
-                Send("RotateTop");
+                Send(LevelMessage::RotateTop);
                 FlashPreviewShapes(5.0f);
             } else if (j == needed - 1) {
-                Send("RotateLast");
+                Send(LevelMessage::RotateLast);
             }
             StartReminder("RemindRotate");
         }
@@ -223,7 +224,7 @@ Routine MultiShapeLevelView::MoveStackedShapeViewToIncomplete(Ref<StackedShapeVi
     StopStackedShapeViewPulse(s);
     state = int(LevelStates::Transition);
     co_await Wait(moveTime);
-    if (shapesOnStack.size() >= 2) Send("IncorrectlyStacked");
+    if (shapesOnStack.size() >= 2) Send(LevelMessage::IncorrectlyStacked);
     state = int(LevelStates::Stacking);
 }
 
@@ -255,7 +256,7 @@ bool MultiShapeLevelView::StackIsComplete() const {
 }
 
 void MultiShapeLevelView::ShowComplete() {
-    if (previewShapes.size() > 1) Send("PlayBuildingCompleteSound");
+    if (previewShapes.size() > 1) Send(LevelMessage::PlayBuildingCompleteSound);
     if (_completeCallback) _completeCallback();
     CancelFlashing();
     StopAllReminders();

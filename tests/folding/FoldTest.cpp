@@ -124,7 +124,7 @@ TEST_P(FoldReleaseTest, SnapsShutWithin15DegreesOfClosed) {
     Frame();
     EXPECT_FALSE(flap->folding);
     EXPECT_EQ(flap->isFolded(), GetParam().folds);
-    EXPECT_EQ(manager->count("FoldFolded"), GetParam().folds ? 1 : 0);
+    EXPECT_EQ(manager->count(LevelMessage::FoldFolded), GetParam().folds ? 1 : 0);
     EXPECT_EQ(callbacks, GetParam().folds ? 1 : 0);
     if (!GetParam().folds) {
         EXPECT_NEAR(DegreesFromFolded(), 90 - GetParam().releaseAt, 0.5);
@@ -198,7 +198,7 @@ TEST_F(FoldTest, UnfoldAnimatesOnceAndTellsTheLevelManager) {
     flap->fold();
     flap->unfold();
     flap->unfold();  // ignored while the first animation runs
-    EXPECT_EQ(manager->count("FoldUnfolded"), 2);
+    EXPECT_EQ(manager->count(LevelMessage::FoldUnfolded), 2);
     EXPECT_TRUE(flap->rotating);
     test::RunFrames(world, 20);
     EXPECT_FALSE(flap->rotating);

@@ -121,7 +121,7 @@ TEST_P(EveryNet, TheBotFoldsItThroughRealInputAndItCompletesOnce) {
         bot.Frames(40);
         EXPECT_EQ(completions, 1);
         EXPECT_TRUE(net->isComplete());
-        EXPECT_EQ(scene.manager->count("FoldFolded"), int(net->folds.size()));
+        EXPECT_EQ(scene.manager->count(LevelMessage::FoldFolded), int(net->folds.size()));
         EXPECT_TRUE(net->colliderShape->activeSelf()) << "a finished net is picked as a whole";
         EXPECT_FALSE(net->enabled());
         for (auto& f : net->folds) EXPECT_TRUE(f->isFolded());
@@ -141,31 +141,31 @@ TEST(NetSceneTest, ProbingTapsAndIdleHintsFollowTheChild) {
     // double tap.
     Vec2 base = bot.OnScreen(net->baseFold->transform().position());
     bot.Tap(base);
-    int tries = scene.manager->count("TryToFoldBase");
+    int tries = scene.manager->count(LevelMessage::TryToFoldBase);
     EXPECT_GT(tries, 0);
-    EXPECT_EQ(scene.manager->count("NetDoubleTap"), 0);
+    EXPECT_EQ(scene.manager->count(LevelMessage::NetDoubleTap), 0);
     bot.Frames(5);
     bot.Tap(base);
-    EXPECT_EQ(scene.manager->count("NetDoubleTap"), 1);
+    EXPECT_EQ(scene.manager->count(LevelMessage::NetDoubleTap), 1);
 
     // Left alone, the net nudges once after 5 s and once more after 15 s, then stays quiet.
     net->reset();
     bot.Frames(60 * 5 + 10);
-    EXPECT_EQ(scene.manager->count("NoFoldForAwhile"), 1);
+    EXPECT_EQ(scene.manager->count(LevelMessage::NoFoldForAwhile), 1);
     bool someFaceFlashes = false;
     for (auto& f : net->folds) someFaceFlashes = someFaceFlashes || f->flashing;
     EXPECT_TRUE(someFaceFlashes);
     bot.Frames(60 * 10 + 10);
-    EXPECT_EQ(scene.manager->count("NoFoldForLongTime"), 1);
+    EXPECT_EQ(scene.manager->count(LevelMessage::NoFoldForLongTime), 1);
     bot.Frames(60 * 20);
-    EXPECT_EQ(scene.manager->count("NoFoldForAwhile"), 1);
-    EXPECT_EQ(scene.manager->count("NoFoldForLongTime"), 1);
+    EXPECT_EQ(scene.manager->count(LevelMessage::NoFoldForAwhile), 1);
+    EXPECT_EQ(scene.manager->count(LevelMessage::NoFoldForLongTime), 1);
 
     // Paused, the net ignores the child and its timer stands still.
     net->reset();
     GameData::paused = true;
     bot.Frames(60 * 20);
-    EXPECT_EQ(scene.manager->count("NoFoldForAwhile"), 1);
+    EXPECT_EQ(scene.manager->count(LevelMessage::NoFoldForAwhile), 1);
     GameData::paused = false;
 }
 

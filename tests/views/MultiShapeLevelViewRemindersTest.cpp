@@ -35,9 +35,9 @@ TEST(RemindersTest, AnotherNetToFoldIsRemindedAfterFifteenSeconds) {
     ASSERT_TRUE(p.level->IsRoutineRunning("RemindAboutMoreShapes"));
     std::size_t mark = p.Mark();
     p.Seconds(14.8f);
-    EXPECT_FALSE(p.SentSince(mark, "MoreShapesToFold"));
+    EXPECT_FALSE(p.SentSince(mark, LevelMessage::MoreShapesToFold));
     p.Seconds(0.3f);
-    EXPECT_TRUE(p.SentSince(mark, "MoreShapesToFold"));
+    EXPECT_TRUE(p.SentSince(mark, LevelMessage::MoreShapesToFold));
     // The unfolded net flashes at once, the picture a second later.
     EXPECT_TRUE(p.nets[1]->flashing);
     EXPECT_FALSE(p.nets[0]->flashing);
@@ -84,7 +84,7 @@ TEST(RemindersTest, PausingDropsAWaitingReminderForGood) {
     GameData::paused = false;
     std::size_t mark = p.Mark();
     p.Seconds(16);
-    EXPECT_FALSE(p.SentSince(mark, "HowToRotate"));
+    EXPECT_FALSE(p.SentSince(mark, LevelMessage::HowToRotate));
 }
 
 TEST(RemindersTest, TheRotateReminderFlashesTheShapesTurnedAway) {
@@ -99,7 +99,7 @@ TEST(RemindersTest, TheRotateReminderFlashesTheShapesTurnedAway) {
     p.level->StartReminder("RemindRotate");
     std::size_t mark = p.Mark();
     p.Seconds(15.1f);
-    EXPECT_TRUE(p.SentSince(mark, "HowToRotate"));
+    EXPECT_TRUE(p.SentSince(mark, LevelMessage::HowToRotate));
     EXPECT_TRUE(Flashing(p.stacked[1]));
     EXPECT_FALSE(Flashing(p.stacked[0]));
     EXPECT_FALSE(Flashing(p.stacked[2]));

@@ -22,9 +22,11 @@ using viewtest::PuzzleOptions;
 constexpr int kStacking = int(LevelStates::Stacking);
 constexpr int kComplete = int(LevelStates::Complete);
 
-bool Sent(const std::vector<std::string>& messages, const std::string& what) {
+bool Sent(const std::vector<std::string>& messages, std::string_view what) {
     return std::find(messages.begin(), messages.end(), what) != messages.end();
 }
+template <std::size_t N>
+bool Sent(const std::vector<std::string>&, const char (&)[N]) = delete;  // name messages by LevelMessage
 
 // Presses on stacked view i and drags sideways by `dx` pixels, `steps` frames of equal moves.
 void DragOnStacked(Puzzle& p, int i, float dx, int steps, bool release = true) {
@@ -50,7 +52,7 @@ TEST(StackingTest, TwoShapesInOrderFinishTheBuilding) {
     p.FoldAndStack(1);
     auto first = p.Since(mark);
     EXPECT_EQ(first.front(), "ShapeCompleted false false false");
-    EXPECT_TRUE(Sent(first, "ShapeDropped"));
+    EXPECT_TRUE(Sent(first, LevelMessage::ShapeDropped));
     EXPECT_EQ(p.State(), kStacking);
     ASSERT_EQ(p.level->shapesOnStack.size(), 1u);
     EXPECT_EQ(p.level->shapesOnStack[0].get(), p.stacked[1]);
@@ -81,8 +83,8 @@ TEST(StackingTest, TwoShapesInOrderFinishTheBuilding) {
     mark = p.Mark();
     p.PlaceShape(1);
     auto last = p.Since(mark);
-    EXPECT_TRUE(Sent(last, "StopScaffolding"));
-    EXPECT_TRUE(Sent(last, "PlayBuildingCompleteSound"));
+    EXPECT_TRUE(Sent(last, LevelMessage::StopScaffolding));
+    EXPECT_TRUE(Sent(last, LevelMessage::PlayBuildingCompleteSound));
     EXPECT_EQ(p.completions, 1);
     EXPECT_EQ(p.State(), kComplete);
     // Nothing more is read once complete.
@@ -93,9 +95,9 @@ TEST(StackingTest, TwoShapesInOrderFinishTheBuilding) {
 
 struct TurnRuleCase {
     const char* name;
-    std::vector<float> yaw;  // building yaw of each needed shape
-    int turned;              // the shape placed turned away from it (every shape below it is placed first)
-    const char* message;     // what its landing sends, if anything
+    std::vector<float> yaw;    // building yaw of each needed shape
+    int turned;                // the shape placed turned away from it (every shape below it is placed first)
+    std::string_view message;  // what its landing sends, if anything
     bool completes;
 };
 class TurnRuleTest : public ::testing::TestWithParam<TurnRuleCase> {};
@@ -110,24 +112,23 @@ TEST_P(TurnRuleTest, InOrderButTurnedAway) {
     std::size_t mark = p.Mark();
     p.PlaceShape(c.turned);
     auto sent = p.Since(mark);
-    for (const char* m : {"RotateTop", "RotateLast"})
-        EXPECT_EQ(Sent(sent, m), c.message && std::string(c.message) == m) << m;
+    for (std::string_view m : {LevelMessage::RotateTop, LevelMessage::RotateLast})
+        EXPECT_EQ(Sent(sent, m), c.message == m) << m;
     EXPECT_EQ(p.State(), c.completes ? kComplete : kStacking);
     EXPECT_EQ(p.stacked[std::size_t(c.turned)]->IsRotatedCorrectly(), c.completes);
     if (!c.completes) {
         EXPECT_TRUE(p.level->IsRoutineRunning("RemindRotate"));
-        EXPECT_EQ(p.level->IsRoutineRunning("FlashPreview"),
-                  c.message && std::string(c.message) == "RotateTop");
+        EXPECT_EQ(p.level->IsRoutineRunning("FlashPreview"), c.message == LevelMessage::RotateTop);
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Rules, TurnRuleTest,
-    ::testing::Values(TurnRuleCase{"LastOfTwo", {0, 90}, 1, "RotateLast", false},
-                      TurnRuleCase{"SecondOfThree", {0, 90, 0}, 1, "RotateTop", false},
-                      TurnRuleCase{"LastOfThree", {0, 0, 90}, 2, "RotateLast", false},
-                      TurnRuleCase{"SecondOfFour", {0, 90, 0, 0}, 1, nullptr, false},
-                      TurnRuleCase{"WithinFifteenDegreesSnaps", {0, 14}, 1, nullptr, true}),
+    ::testing::Values(TurnRuleCase{"LastOfTwo", {0, 90}, 1, LevelMessage::RotateLast, false},
+                      TurnRuleCase{"SecondOfThree", {0, 90, 0}, 1, LevelMessage::RotateTop, false},
+                      TurnRuleCase{"LastOfThree", {0, 0, 90}, 2, LevelMessage::RotateLast, false},
+                      TurnRuleCase{"SecondOfFour", {0, 90, 0, 0}, 1, {}, false},
+                      TurnRuleCase{"WithinFifteenDegreesSnaps", {0, 14}, 1, {}, true}),
     [](const ::testing::TestParamInfo<TurnRuleCase>& i) { return std::string(i.param.name); });
 
 TEST(StackingTest, OutOfOrderShapesPileUpAndTheSecondIsReported) {
@@ -138,9 +139,9 @@ TEST(StackingTest, OutOfOrderShapesPileUpAndTheSecondIsReported) {
     std::size_t mark = p.Mark();
     p.DragFromSlot(2, p.stack->transform().position());
     p.Seconds(0.33f + 0.3f);
-    EXPECT_FALSE(p.SentSince(mark, "IncorrectlyStacked"));
+    EXPECT_FALSE(p.SentSince(mark, LevelMessage::IncorrectlyStacked));
     p.Seconds(0.2f);
-    EXPECT_TRUE(p.SentSince(mark, "IncorrectlyStacked"));
+    EXPECT_TRUE(p.SentSince(mark, LevelMessage::IncorrectlyStacked));
     EXPECT_FALSE(p.level->IsStackedInOrder(p.stacked[2]));
     EXPECT_EQ(p.State(), kStacking);
     // On the pile: its centre half its height above the base shape's top.
@@ -156,7 +157,7 @@ TEST(StackingTest, TheFirstShapeOnAnEmptyStackIsNeverReportedAsWrong) {
     std::size_t mark = p.Mark();
     p.FoldAndStack(1);
     p.Seconds(1);
-    EXPECT_FALSE(p.SentSince(mark, "IncorrectlyStacked"));
+    EXPECT_FALSE(p.SentSince(mark, LevelMessage::IncorrectlyStacked));
     EXPECT_TRUE(PositionsEqual(p.stacked[1]->transform().position(),
                                p.stack->transform().TransformPoint({0, 0.5f, 0})));
 }
@@ -168,7 +169,7 @@ TEST(StackingTest, ADistractorIsWrongAndRemindedAbout) {
     std::size_t mark = p.Mark();
     p.FoldAll(1);
     auto sent = p.Since(mark);
-    EXPECT_TRUE(Sent(sent, "WrongAction"));
+    EXPECT_TRUE(Sent(sent, LevelMessage::WrongAction));
     EXPECT_EQ(
         std::count_if(sent.begin(), sent.end(), [](auto& m) { return m.rfind("ShapeCompleted", 0) == 0; }),
         0);
@@ -176,9 +177,9 @@ TEST(StackingTest, ADistractorIsWrongAndRemindedAbout) {
     EXPECT_TRUE(p.level->IsRoutineRunning("RemindWrongShape"));
     mark = p.Mark();
     p.Seconds(14.5f);
-    EXPECT_FALSE(p.SentSince(mark, "WrongShapeOnStack"));
+    EXPECT_FALSE(p.SentSince(mark, LevelMessage::WrongShapeOnStack));
     p.Seconds(0.6f);
-    EXPECT_TRUE(p.SentSince(mark, "WrongShapeOnStack"));
+    EXPECT_TRUE(p.SentSince(mark, LevelMessage::WrongShapeOnStack));
     EXPECT_TRUE(p.stacked[1]->gameObject().GetComponentInChildren<Shape>()->flashing);
     EXPECT_NE(p.State(), kComplete);
 }
@@ -196,7 +197,7 @@ TEST(StackingTest, ASingleShapeFinishesWhateverItsTurnAndThenTurnsRight) {
     p.Seconds(0.8f);
     EXPECT_EQ(p.State(), kComplete);
     EXPECT_EQ(p.completions, 1);
-    EXPECT_FALSE(p.SentSince(mark, "PlayBuildingCompleteSound"));
+    EXPECT_FALSE(p.SentSince(mark, LevelMessage::PlayBuildingCompleteSound));
     EXPECT_FALSE(p.stacked[0]->IsRotatedCorrectly());
     p.Seconds(1.4f);
     EXPECT_FALSE(p.stacked[0]->IsRotatedCorrectly());
@@ -235,7 +236,7 @@ TEST(StackingTest, AShapeLetGoFarFromTheStackGoesBack) {
     Vec3 slot = p.libraryShapes[1]->transform().position();
     p.DragFromSlot(1, glm::mix(slot, p.stack->transform().position(), 0.2f));
     p.Seconds(0.5f);
-    EXPECT_FALSE(p.SentSince(mark, "StopScaffolding"));
+    EXPECT_FALSE(p.SentSince(mark, LevelMessage::StopScaffolding));
     EXPECT_EQ(p.ViewState(1), int(ShapeViewState::Library));
     EXPECT_EQ(p.level->shapesOnStack.size(), 1u);
     EXPECT_EQ(p.State(), kStacking);
@@ -323,7 +324,7 @@ TEST(StackingTest, APuzzlePlayedThroughTouchesAlone) {
     p.PlaceShape(1);
     EXPECT_EQ(p.State(), kComplete);
     EXPECT_EQ(p.completions, 1);
-    EXPECT_EQ(p.Count("FoldFolded"), 2);
+    EXPECT_EQ(p.Count(LevelMessage::FoldFolded), 2);
 }
 
 // --- input on the stack
@@ -390,11 +391,11 @@ TEST(StackInputTest, AShapeTurnedIntoPlaceSnapsAndPlaysTheSnap) {
     EXPECT_TRUE(
         RotationsEqual(p.stacked[1]->transform().localRotation(), p.stacked[1]->GetCompleteRotation()));
     auto sent = p.Since(mark);
-    auto snap = std::find(sent.begin(), sent.end(), "PlaySnapSound");
+    auto snap = std::find(sent.begin(), sent.end(), LevelMessage::PlaySnapSound);
     ASSERT_NE(snap, sent.end());
-    EXPECT_EQ(std::count(sent.begin(), sent.end(), "PlaySnapSound"), 1);
-    EXPECT_NE(std::find(snap, sent.end(), "SecondShapeSnapped"), sent.end());
-    EXPECT_TRUE(Sent(sent, "StopScaffolding"));
+    EXPECT_EQ(std::count(sent.begin(), sent.end(), LevelMessage::PlaySnapSound), 1);
+    EXPECT_NE(std::find(snap, sent.end(), LevelMessage::SecondShapeSnapped), sent.end());
+    EXPECT_TRUE(Sent(sent, LevelMessage::StopScaffolding));
     EXPECT_FALSE(p.level->IsRoutineRunning("RemindRotate"));
     EXPECT_EQ(p.State(), kStacking);
 }
@@ -413,8 +414,8 @@ TEST(StackInputTest, SnappingTheLastShapeFinishesTheBuildingEvenWithADistractorO
     auto sent = p.Since(mark);
     EXPECT_EQ(p.State(), kComplete);
     EXPECT_EQ(p.completions, 1);
-    EXPECT_FALSE(Sent(sent, "PlaySnapSound"));
-    EXPECT_TRUE(Sent(sent, "PlayBuildingCompleteSound"));
+    EXPECT_FALSE(Sent(sent, LevelMessage::PlaySnapSound));
+    EXPECT_TRUE(Sent(sent, LevelMessage::PlayBuildingCompleteSound));
 }
 
 TEST(StackInputTest, OutOfOrderShapesAndDistractorsTurnFreelyWithoutSnapping) {
@@ -433,7 +434,7 @@ TEST(StackInputTest, OutOfOrderShapesAndDistractorsTurnFreelyWithoutSnapping) {
         // It stands at its building orientation already, and turns on through it.
         DragOnStacked(p, c.placed, -60, 20);
         EXPECT_NEAR(AngleBetween(s->transform().localRotation(), start), 19.8f, 0.1f) << c.needed;
-        EXPECT_FALSE(p.SentSince(mark, "PlaySnapSound")) << c.needed;
+        EXPECT_FALSE(p.SentSince(mark, LevelMessage::PlaySnapSound)) << c.needed;
         EXPECT_EQ(p.State(), kStacking);
     }
 }

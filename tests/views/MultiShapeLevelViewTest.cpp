@@ -110,8 +110,8 @@ TEST(MultiShapeLevelViewTest, TappingANetPicksItAndSendsTheOthersToTheLibrary) {
         EXPECT_NEAR(p.views[std::size_t(i)]->transform().localScale().x, 0.5f, 1e-5);
     }
     auto sent = p.Since(mark);
-    EXPECT_EQ(std::count(sent.begin(), sent.end(), "ShapeDropped"), 1);
-    EXPECT_EQ(std::count(sent.begin(), sent.end(), "PlayDockSound"), 2);
+    EXPECT_EQ(std::count(sent.begin(), sent.end(), LevelMessage::ShapeDropped), 1);
+    EXPECT_EQ(std::count(sent.begin(), sent.end(), LevelMessage::PlayDockSound), 2);
     EXPECT_EQ(p.State(), int(LevelStates::Transition));
     p.Seconds(0.2f);
     EXPECT_EQ(p.State(), kLevelFolding);
@@ -187,7 +187,7 @@ TEST_P(NetDragTest, LandsWithinTheReleaseRadius) {
     p.MouseUp(p.OnScreen(p.NetAim(1, GetParam().distance)));
     p.Frame();
     auto sent = p.Since(mark);
-    EXPECT_EQ(std::count(sent.begin(), sent.end(), "StopScaffolding"), near ? 1 : 0);
+    EXPECT_EQ(std::count(sent.begin(), sent.end(), LevelMessage::StopScaffolding), near ? 1 : 0);
     p.Seconds(0.5f);
     EXPECT_EQ(p.State(), kLevelFolding);
     ShapeView* atFolding = GetParam().arrives ? p.views[1] : p.views[0];

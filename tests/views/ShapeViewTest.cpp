@@ -160,7 +160,7 @@ TEST(ShapeViewTest, OneFingerFoldsAFaceWithoutTurningTheView) {
     std::string failure;
     EXPECT_TRUE(p.bot.FoldFace(*face, &failure)) << failure;
     EXPECT_TRUE(RotationsEqual(v->transform().localRotation(), kIdentityRotation));
-    EXPECT_EQ(p.Count("FoldFolded"), 1);
+    EXPECT_EQ(p.Count(LevelMessage::FoldFolded), 1);
     // The only face: the net is finished and the glide has begun.
     EXPECT_TRUE(v->IsFolded());
     EXPECT_FALSE(v->NetAcceptsInput());
@@ -176,15 +176,15 @@ TEST(ShapeViewTest, TwoTapsOnTheNetAreADoubleTap) {
     p.MouseDown(base);
     p.Frame();
     EXPECT_TRUE(v->NetAcceptsInput());
-    EXPECT_GT(p.Count("TryToFoldBase"), 0);
+    EXPECT_GT(p.Count(LevelMessage::TryToFoldBase), 0);
     p.MouseUp(base);
     p.Frame();
     EXPECT_FALSE(v->NetAcceptsInput());
     EXPECT_FALSE(p.nets[0]->tapHit);
     EXPECT_TRUE(p.nets[0]->possibleDoubleTap);
-    EXPECT_EQ(p.Count("NetDoubleTap"), 0);
+    EXPECT_EQ(p.Count(LevelMessage::NetDoubleTap), 0);
     p.TapAt(base);
-    EXPECT_EQ(p.Count("NetDoubleTap"), 1);
+    EXPECT_EQ(p.Count(LevelMessage::NetDoubleTap), 1);
 }
 
 TEST(ShapeViewTest, IdleNudgesComeAfterFiveAndFifteenSeconds) {
@@ -193,14 +193,14 @@ TEST(ShapeViewTest, IdleNudgesComeAfterFiveAndFifteenSeconds) {
     p.PickFirst(0);
     p.nets[0]->elapsedTime = 0;
     p.Seconds(4.8f);
-    EXPECT_EQ(p.Count("NoFoldForAwhile"), 0);
+    EXPECT_EQ(p.Count(LevelMessage::NoFoldForAwhile), 0);
     p.Seconds(0.4f);
-    EXPECT_EQ(p.Count("NoFoldForAwhile"), 1);
+    EXPECT_EQ(p.Count(LevelMessage::NoFoldForAwhile), 1);
     EXPECT_TRUE(p.nets[0]->folds[0]->flashing);
     p.Seconds(9.6f);
-    EXPECT_EQ(p.Count("NoFoldForLongTime"), 0);
+    EXPECT_EQ(p.Count(LevelMessage::NoFoldForLongTime), 0);
     p.Seconds(0.4f);
-    EXPECT_EQ(p.Count("NoFoldForLongTime"), 1);
+    EXPECT_EQ(p.Count(LevelMessage::NoFoldForLongTime), 1);
     // Views away from the folding position do not count.
     EXPECT_EQ(p.nets[1]->elapsedTime, 0);
 }

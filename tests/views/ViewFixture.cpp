@@ -282,7 +282,7 @@ Vec2 Puzzle::StackedPixel(int i) const {
 int Puzzle::State() const { return level->state; }
 int Puzzle::ViewState(int i) const { return views[std::size_t(i)]->GetState(); }
 
-bool Puzzle::SentSince(std::size_t mark, const std::string& message) const {
+bool Puzzle::SentSince(std::size_t mark, std::string_view message) const {
     auto sent = Since(mark);
     return std::find(sent.begin(), sent.end(), message) != sent.end();
 }

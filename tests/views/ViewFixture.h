@@ -109,8 +109,13 @@ class Puzzle {
     Vec2 StackedPixel(int i) const;  // stacked view i
     int State() const;
     int ViewState(int i) const;
-    int Count(const std::string& message) const { return log->count(message); }
-    bool SentSince(std::size_t mark, const std::string& message) const;
+    int Count(std::string_view message) const { return log->count(message); }
+    bool SentSince(std::size_t mark, std::string_view message) const;
+    // Messages are named by their LevelMessage constant, so a misspelt one does not compile.
+    template <std::size_t N>
+    int Count(const char (&)[N]) const = delete;
+    template <std::size_t N>
+    bool SentSince(std::size_t, const char (&)[N]) const = delete;
     // Messages received since the mark.
     std::vector<std::string> Since(std::size_t mark) const;
     std::size_t Mark() const { return log->received.size(); }
