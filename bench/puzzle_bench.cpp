@@ -76,7 +76,7 @@ int main() {
         float t = float(i % 120) / 120.0f;
         b.input.MouseMove(from + (to - from) * (i % 240 < 120 ? t : 1 - t));
         b.Frame(true);
-        adding += level->state == int(LevelStates::Adding);
+        adding += level->state == LevelStates::Adding;
     }
     b.input.MouseButton(0, false);
     b.Frame(false);

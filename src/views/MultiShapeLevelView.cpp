@@ -203,9 +203,9 @@ Routine MultiShapeLevelView::ResetLevel() {
             p->transform().setLocalRotation(stack->transform().localRotation());
         }
     }
-    state = int(LevelStates::Transition);
+    state = LevelStates::Transition;
     co_await Wait(0.25f);
-    state = int(LevelStates::Initial);
+    state = LevelStates::Initial;
 }
 
 void MultiShapeLevelView::NetDoubleTap() {
@@ -225,9 +225,9 @@ Routine MultiShapeLevelView::SelectInitialNet(int index) {
         else
             StartRoutine("MoveShapeToLibrary", MoveShapeToLibrary(shapeViews[i], false));
     }
-    state = int(LevelStates::Transition);
+    state = LevelStates::Transition;
     co_await Wait(0.5f);
-    state = int(LevelStates::Folding);
+    state = LevelStates::Folding;
 }
 
 Routine MultiShapeLevelView::MoveShapeToFolding(Ref<ShapeView> shapeView, bool onUpdate) {
@@ -316,15 +316,15 @@ Routine MultiShapeLevelView::WaitForColliders(Ref<ShapeView> shapeView) {
 }
 
 Routine MultiShapeLevelView::TransitionToFolding() {
-    state = int(LevelStates::Transition);
+    state = LevelStates::Transition;
     co_await Wait(0.3f);
-    state = int(LevelStates::Folding);
+    state = LevelStates::Folding;
 }
 
 Routine MultiShapeLevelView::TransitionToStacking() {
-    state = int(LevelStates::Transition);
+    state = LevelStates::Transition;
     co_await Wait(0.3f);
-    state = int(LevelStates::Stacking);
+    state = LevelStates::Stacking;
 }
 
 void MultiShapeLevelView::DoNotWarn() {

@@ -96,7 +96,7 @@ class MultiShapeLevelView : public Component {
     bool didSetup = false;
     Ref<GameObject> levelManager;
     float moveTime = 0.33f;
-    int state = int(LevelStates::Initial);
+    LevelStates state = LevelStates::Initial;
     ShapeCompleteCallbackDel ShapeCompleteCallbackHandler;
     ShapeAboutToCompleteCallbackDel ShapeAboutToCompleteCallbackHandler;
 
@@ -160,7 +160,6 @@ class MultiShapeLevelView : public Component {
     Routine FlashBase(float delay);
     Routine FlashWrongStacked(float delay);
 
-    LevelStates levelState() const { return LevelStates(state); }
     int IndexOfShapeView(const ShapeView* shapeView) const;
     int IndexOfStackedShapeView(const StackedShapeView* stackedShapeView) const;
     int IndexOnStack(const StackedShapeView* stackedShapeView) const;

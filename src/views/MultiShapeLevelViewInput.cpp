@@ -38,7 +38,7 @@ void MultiShapeLevelView::Update() {
         StartRoutine("ResetLevel", ResetLevel());
         shouldStartLevel = false;
     }
-    if (GameData::paused || state == int(LevelStates::Complete)) {
+    if (GameData::paused || state == LevelStates::Complete) {
         StopAllReminders();
         return;
     }
@@ -53,7 +53,7 @@ void MultiShapeLevelView::Update() {
 }
 
 void MultiShapeLevelView::StateStep() {
-    switch (LevelStates(state)) {
+    switch (state) {
         case LevelStates::Initial:
             InitialStep();
             break;
@@ -115,8 +115,8 @@ void MultiShapeLevelView::FoldingStep() {
     }
     if (!Pointer::Down(in)) return;
     ShapeView* v = At(shapeViews, libraryButtonIndex);
-    if (v && v->GetState() == int(ShapeViewState::Library)) {
-        state = int(LevelStates::Adding);
+    if (v && v->GetState() == ShapeViewState::Library) {
+        state = LevelStates::Adding;
         addingShapeView = v;
         lastDragDistance_ = -1;
     }

@@ -63,15 +63,15 @@ void MultiShapeLevelView::CancelFlashing() {
 }
 
 void MultiShapeLevelView::FlashPreviewShapes(float delay) {
-    if (state != int(LevelStates::Complete)) StartRoutine("FlashPreview", FlashPreview(delay));
+    if (state != LevelStates::Complete) StartRoutine("FlashPreview", FlashPreview(delay));
 }
 
 void MultiShapeLevelView::FlashBaseShape(float delay) {
-    if (state != int(LevelStates::Complete)) StartRoutine("FlashBase", FlashBase(delay));
+    if (state != LevelStates::Complete) StartRoutine("FlashBase", FlashBase(delay));
 }
 
 void MultiShapeLevelView::FlashWrongStackedShapes(float delay) {
-    if (state != int(LevelStates::Complete)) StartRoutine("FlashWrongStacked", FlashWrongStacked(delay));
+    if (state != LevelStates::Complete) StartRoutine("FlashWrongStacked", FlashWrongStacked(delay));
 }
 
 void MultiShapeLevelView::FlashUnfoldedShapes() {

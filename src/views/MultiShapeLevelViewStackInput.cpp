@@ -33,8 +33,8 @@ void MultiShapeLevelView::StackingStep() {
         if (Pointer::Down(in)) {
             stackJustTappedStackedShapeView.reset();
             ShapeView* v = At(shapeViews, libraryButtonIndex);
-            if (v && v->GetState() == int(ShapeViewState::Library)) {
-                state = int(LevelStates::Adding);
+            if (v && v->GetState() == ShapeViewState::Library) {
+                state = LevelStates::Adding;
                 addingShapeView = v;
                 lastDragDistance_ = -1;
             }

@@ -128,7 +128,7 @@ Routine MultiShapeLevelView::MoveShapeToStack(Ref<ShapeView> shapeView) {
     bool playDrop = !PositionsEqual(v->transform().position(), target);
     Tween::MoveTo(g, target, moveTime).Easing(kEase);
     Tween::ScaleTo(g, targetScale, moveTime).Easing(kEase);
-    state = int(LevelStates::Transition);
+    state = LevelStates::Transition;
     v->SetState(ShapeViewState::Transition);
     co_await Wait(moveTime);
     v = shapeView.get();
@@ -137,7 +137,7 @@ Routine MultiShapeLevelView::MoveShapeToStack(Ref<ShapeView> shapeView) {
     AddShapeToStack(v);
     // Whatever stood at the folding position has gone to the library meanwhile (or was this shape).
     if (ShapeView* active = activeShapeView.get();
-        !active || active == v || active->GetState() != int(ShapeViewState::Folding))
+        !active || active == v || active->GetState() != ShapeViewState::Folding)
         activeShapeView.reset();
 }
 
@@ -187,7 +187,7 @@ void MultiShapeLevelView::DropStackedShapeView(StackedShapeView* s) {
     if (!s) return;
     world().Service<TweenManager>().Stop(&s->gameObject());
     StopStackedShapeViewPulse(s);
-    state = int(LevelStates::Transition);
+    state = LevelStates::Transition;
     if (IsStackedInOrder(s)) {
         StartRoutine("MoveStackedShapeViewToComplete", MoveStackedShapeViewToComplete(s));
         if (!s->CouldSnap()) {
@@ -212,9 +212,9 @@ Routine MultiShapeLevelView::MoveStackedShapeViewToComplete(Ref<StackedShapeView
     if (!s) co_return;
     Tween::MoveTo(&s->gameObject(), s->GetOriginalPosition(), moveTime, Space::Self).Easing(kEase);
     StopStackedShapeViewPulse(s);
-    state = int(LevelStates::Transition);
+    state = LevelStates::Transition;
     co_await Wait(moveTime);
-    state = int(LevelStates::Stacking);
+    state = LevelStates::Stacking;
 }
 
 Routine MultiShapeLevelView::MoveStackedShapeViewToIncomplete(Ref<StackedShapeView> stackedShapeView) {
@@ -222,10 +222,10 @@ Routine MultiShapeLevelView::MoveStackedShapeViewToIncomplete(Ref<StackedShapeVi
     if (!s) co_return;
     Tween::MoveTo(&s->gameObject(), FindStackedPosition(GetShapeView(s)), moveTime).Easing(kEase);
     StopStackedShapeViewPulse(s);
-    state = int(LevelStates::Transition);
+    state = LevelStates::Transition;
     co_await Wait(moveTime);
     if (shapesOnStack.size() >= 2) Send(LevelMessage::IncorrectlyStacked);
-    state = int(LevelStates::Stacking);
+    state = LevelStates::Stacking;
 }
 
 void MultiShapeLevelView::RemoveShapeFromStack(StackedShapeView* s) {
@@ -261,7 +261,7 @@ void MultiShapeLevelView::ShowComplete() {
     CancelFlashing();
     StopAllReminders();
     rotatingStack = false;
-    state = int(LevelStates::Complete);
+    state = LevelStates::Complete;
     TurnYawToZero(theStack.get(), kCompleteTurnDelay);
     TurnYawToZero(preview.get(), kCompleteTurnDelay);
     if (isSingleShapeStack)

@@ -76,15 +76,15 @@ void ShapeView::setup() {
     SetNetAcceptsInput(false);
 }
 
-void ShapeView::SetState(int newState) {
+void ShapeView::SetState(ShapeViewState newState) {
     if (newState == state) return;
-    if (newState < int(ShapeViewState::Initial) || newState > int(ShapeViewState::Stacking)) {
-        log::Error("ShapeView " + gameObject().path() + ": no state " + std::to_string(newState));
+    if (newState < ShapeViewState::Initial || newState > ShapeViewState::Stacking) {
+        log::Error("ShapeView " + gameObject().path() + ": no state " + std::to_string(int(newState)));
         return;
     }
     state = newState;
     GameObject* n = net.get();
-    switch (ShapeViewState(newState)) {
+    switch (newState) {
         case ShapeViewState::Stacking:
             if (n && n->activeSelf()) n->SetActive(false);
             RestoreColliders();
@@ -152,7 +152,7 @@ void ShapeView::StepNet(bool release) {
         s->acceptInput = true;
         s->Step();
         s->acceptInput = false;
-    } else if (state == int(ShapeViewState::Folding)) {
+    } else if (state == ShapeViewState::Folding) {
         // The net counts idle time only while it reads input; under a view it keeps counting between
         // touches, so the hesitation hints come whether or not the child is touching it.
         s->IdleTimer();
@@ -160,7 +160,7 @@ void ShapeView::StepNet(bool release) {
 }
 
 void ShapeView::Update() {
-    if (GameData::paused || state != int(ShapeViewState::Folding)) return;
+    if (GameData::paused || state != ShapeViewState::Folding) return;
     StepNet(false);
 }
 
@@ -217,7 +217,7 @@ void ShapeView::Complete() {
 
 void ShapeView::ParseInput() {
     if (GameData::paused) return;
-    if (state != int(ShapeViewState::Folding)) {
+    if (state != ShapeViewState::Folding) {
         SetNetAcceptsInput(false);
         startWhileUnpaused = false;
         return;

@@ -56,7 +56,7 @@ class ShapeView : public Component {
     Quat netStartRotation{1, 0, 0, 0};
     Vec3 netStartScale{1, 1, 1};
     Vec2 center{0, 0};
-    int state = int(ShapeViewState::Initial);
+    ShapeViewState state = ShapeViewState::Initial;
     bool _isFolded = false;
     bool didSetup = false;
     bool startWhileUnpaused = false;
@@ -64,9 +64,8 @@ class ShapeView : public Component {
     bool collidersAreRemoved = false;
 
     void setup();
-    void SetState(int newState);
-    void SetState(ShapeViewState s) { SetState(int(s)); }
-    int GetState() const { return state; }
+    void SetState(ShapeViewState newState);
+    ShapeViewState GetState() const { return state; }
     bool HasColliders() const { return !collidersAreRemoved; }
     void SetCompleteCallback(std::function<void()> callback) { _completeCallback = std::move(callback); }
     void SetAboutToCompleteCallback(std::function<void()> callback) {

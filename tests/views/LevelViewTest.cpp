@@ -179,9 +179,9 @@ TEST(LevelSetupTest, StartsABuildingPuzzleWithoutALevelManager) {
     g->AddComponent<LevelSetup>()->levelView = p.level;
     p.Seconds(0.5f);
     EXPECT_TRUE(p.level->didSetup);
-    EXPECT_EQ(p.State(), int(LevelStates::Initial));
+    EXPECT_EQ(p.State(), LevelStates::Initial);
     p.PickFirst(0);
-    EXPECT_EQ(p.State(), int(LevelStates::Folding));
+    EXPECT_EQ(p.State(), LevelStates::Folding);
     EXPECT_EQ(p.interactions, 0);
 }
 

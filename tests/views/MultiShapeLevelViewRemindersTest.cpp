@@ -169,7 +169,7 @@ TEST(RemindersTest, AFinishedBuildingTakesNoMoreHints) {
     p.Start();
     p.PickFirst(0);
     p.FoldAndStack(0);
-    ASSERT_EQ(p.State(), int(LevelStates::Complete));
+    ASSERT_EQ(p.State(), LevelStates::Complete);
     p.level->FlashPreviewShapes(0);
     p.level->FlashBaseShape(0);
     p.level->FlashWrongStackedShapes(0);

@@ -19,8 +19,8 @@ namespace {
 using viewtest::Puzzle;
 using viewtest::PuzzleOptions;
 
-constexpr int kStacking = int(LevelStates::Stacking);
-constexpr int kComplete = int(LevelStates::Complete);
+constexpr LevelStates kStacking = LevelStates::Stacking;
+constexpr LevelStates kComplete = LevelStates::Complete;
 
 bool Sent(const std::vector<std::string>& messages, std::string_view what) {
     return std::find(messages.begin(), messages.end(), what) != messages.end();
@@ -57,7 +57,7 @@ TEST(StackingTest, TwoShapesInOrderFinishTheBuilding) {
     ASSERT_EQ(p.level->shapesOnStack.size(), 1u);
     EXPECT_EQ(p.level->shapesOnStack[0].get(), p.stacked[1]);
     EXPECT_TRUE(p.stacked[1]->gameObject().activeSelf());
-    EXPECT_EQ(p.ViewState(1), int(ShapeViewState::Stacking));
+    EXPECT_EQ(p.ViewState(1), ShapeViewState::Stacking);
     EXPECT_FALSE(p.views[1]->net->activeSelf());
     EXPECT_FALSE(p.level->activeShapeView);
     EXPECT_TRUE(p.level->IsRoutineRunning("RemindAboutMoreShapes"));
@@ -69,7 +69,7 @@ TEST(StackingTest, TwoShapesInOrderFinishTheBuilding) {
     p.Frame();
     p.Seconds(0.5f);
     EXPECT_EQ(p.level->activeShapeView.get(), p.views[0]);
-    EXPECT_EQ(p.ViewState(1), int(ShapeViewState::Library));
+    EXPECT_EQ(p.ViewState(1), ShapeViewState::Library);
     EXPECT_TRUE(
         PositionsEqual(p.views[1]->transform().position(), p.libraryShapes[1]->transform().position()));
 
@@ -215,7 +215,7 @@ TEST(StackingTest, AFinishedShapeFromTheLibraryMakesRoomOnAFullStack) {
     ASSERT_EQ(p.State(), kStacking);
     // The stack holds as many shapes as the picture: dragging another one out sends the top one back.
     p.DragFromSlot(2, p.stack->transform().position(), false);
-    ASSERT_EQ(p.State(), int(LevelStates::Adding));
+    ASSERT_EQ(p.State(), LevelStates::Adding);
     ASSERT_EQ(p.level->shapesOnStack.size(), 1u);
     EXPECT_EQ(p.level->shapesOnStack[0].get(), p.stacked[0]);
     p.MouseUp(p.OnScreen(p.stack->transform().position()));
@@ -223,7 +223,7 @@ TEST(StackingTest, AFinishedShapeFromTheLibraryMakesRoomOnAFullStack) {
     p.Seconds(0.8f);
     ASSERT_EQ(p.level->shapesOnStack.size(), 2u);
     EXPECT_EQ(p.level->shapesOnStack[1].get(), p.stacked[2]);
-    EXPECT_EQ(p.ViewState(1), int(ShapeViewState::Library));
+    EXPECT_EQ(p.ViewState(1), ShapeViewState::Library);
     EXPECT_TRUE(p.level->IsRoutineRunning("RemindWrongShape"));
     EXPECT_EQ(p.State(), kStacking);
 }
@@ -237,7 +237,7 @@ TEST(StackingTest, AShapeLetGoFarFromTheStackGoesBack) {
     p.DragFromSlot(1, glm::mix(slot, p.stack->transform().position(), 0.2f));
     p.Seconds(0.5f);
     EXPECT_FALSE(p.SentSince(mark, LevelMessage::StopScaffolding));
-    EXPECT_EQ(p.ViewState(1), int(ShapeViewState::Library));
+    EXPECT_EQ(p.ViewState(1), ShapeViewState::Library);
     EXPECT_EQ(p.level->shapesOnStack.size(), 1u);
     EXPECT_EQ(p.State(), kStacking);
 }
@@ -251,7 +251,7 @@ TEST(StackingTest, TheBaseTurnsToItsBuildingOrientationWhileDragged) {
     p.TapAt(p.StackedPixel(0));
     p.TapAt(p.StackedPixel(0));
     p.Seconds(0.5f);
-    ASSERT_EQ(p.ViewState(0), int(ShapeViewState::Library));
+    ASSERT_EQ(p.ViewState(0), ShapeViewState::Library);
     p.stack->transform().setLocalEulerAngles({0, 40, 0});
     p.DragFromSlot(0, p.stack->transform().position(), false);
     Quat expected = p.stacked[0]->GetCompleteRotation() * AngleAxis(40, {0, 1, 0});
@@ -347,8 +347,8 @@ TEST(StackInputTest, ADoubleTapSendsTheShapeAndEverythingAboveItBack) {
     EXPECT_FALSE(p.stacked[1]->gameObject().activeSelf());
     EXPECT_FALSE(p.level->IsRoutineRunning("RemindRotate"));
     p.Seconds(0.4f);
-    EXPECT_EQ(p.ViewState(0), int(ShapeViewState::Library));
-    EXPECT_EQ(p.ViewState(1), int(ShapeViewState::Library));
+    EXPECT_EQ(p.ViewState(0), ShapeViewState::Library);
+    EXPECT_EQ(p.ViewState(1), ShapeViewState::Library);
     EXPECT_EQ(p.State(), kStacking);
 }
 

@@ -18,9 +18,9 @@ namespace {
 using viewtest::Puzzle;
 using viewtest::PuzzleOptions;
 
-constexpr int kLevelFolding = int(LevelStates::Folding);
-constexpr int kViewLibrary = int(ShapeViewState::Library);
-constexpr int kViewFolding = int(ShapeViewState::Folding);
+constexpr LevelStates kLevelFolding = LevelStates::Folding;
+constexpr ShapeViewState kViewLibrary = ShapeViewState::Library;
+constexpr ShapeViewState kViewFolding = ShapeViewState::Folding;
 const Vec3 kFolding{0, 0.5f, 0};
 
 float Yaw(const GameObject* g) { return NormalizeAngle180(g->transform().localEulerAngles().y); }
@@ -73,18 +73,18 @@ TEST(MultiShapeLevelViewTest, ResetPutsEveryNetAtItsInitialPlace) {
     Puzzle p({2, 1, {}});
     p.level->StartLevel(nullptr, nullptr);
     p.Frame();
-    EXPECT_EQ(p.State(), int(LevelStates::Transition));
+    EXPECT_EQ(p.State(), LevelStates::Transition);
     for (std::size_t i = 0; i < p.views.size(); ++i) {
         EXPECT_TRUE(
             PositionsEqual(p.views[i]->transform().position(), p.initialNets[i]->transform().position()));
-        EXPECT_EQ(p.ViewState(int(i)), int(ShapeViewState::Initial));
+        EXPECT_EQ(p.ViewState(int(i)), ShapeViewState::Initial);
         EXPECT_TRUE(p.nets[i]->startGrey) << "puzzles with distractors start every net grey";
         EXPECT_FALSE(p.stacked[i]->gameObject().activeSelf());
     }
     p.Frames(13);
-    EXPECT_EQ(p.State(), int(LevelStates::Transition));
+    EXPECT_EQ(p.State(), LevelStates::Transition);
     p.Frames(3);
-    EXPECT_EQ(p.State(), int(LevelStates::Initial));
+    EXPECT_EQ(p.State(), LevelStates::Initial);
 
     Puzzle plain;
     plain.Start();
@@ -98,7 +98,7 @@ TEST(MultiShapeLevelViewTest, TappingANetPicksItAndSendsTheOthersToTheLibrary) {
     std::size_t mark = p.Mark();
     p.TapAt(p.NetPixel(1));
     EXPECT_EQ(p.interactions, 2) << "the press and the first pick";
-    EXPECT_EQ(p.State(), int(LevelStates::Transition));
+    EXPECT_EQ(p.State(), LevelStates::Transition);
     p.Seconds(0.4f);
     EXPECT_EQ(p.ViewState(1), kViewFolding);
     EXPECT_EQ(p.level->activeShapeView.get(), p.views[1]);
@@ -112,7 +112,7 @@ TEST(MultiShapeLevelViewTest, TappingANetPicksItAndSendsTheOthersToTheLibrary) {
     auto sent = p.Since(mark);
     EXPECT_EQ(std::count(sent.begin(), sent.end(), LevelMessage::ShapeDropped), 1);
     EXPECT_EQ(std::count(sent.begin(), sent.end(), LevelMessage::PlayDockSound), 2);
-    EXPECT_EQ(p.State(), int(LevelStates::Transition));
+    EXPECT_EQ(p.State(), LevelStates::Transition);
     p.Seconds(0.2f);
     EXPECT_EQ(p.State(), kLevelFolding);
 
@@ -145,7 +145,7 @@ TEST(MultiShapeLevelViewTest, NetDoubleTapSendsTheFoldingNetBack) {
     Puzzle p;
     p.Start();
     p.level->NetDoubleTap();  // nothing at the folding position yet
-    EXPECT_EQ(p.ViewState(0), int(ShapeViewState::Initial));
+    EXPECT_EQ(p.ViewState(0), ShapeViewState::Initial);
     p.PickFirst(0);
     p.level->NetDoubleTap();
     EXPECT_FALSE(p.level->activeShapeView);
@@ -178,7 +178,7 @@ TEST_P(NetDragTest, LandsWithinTheReleaseRadius) {
     p.PickFirst(0);
     ASSERT_EQ(p.ViewState(1), kViewLibrary);
     p.DragFromSlot(1, p.NetAim(1, GetParam().distance), false);
-    EXPECT_EQ(p.State(), int(LevelStates::Adding));
+    EXPECT_EQ(p.State(), LevelStates::Adding);
     EXPECT_EQ(p.level->addingShapeView.get(), p.views[1]);
     // Hovering near the folding position sends the net there towards its slot; further off it stays.
     bool near = GetParam().distance < 7;
@@ -248,7 +248,7 @@ TEST(MultiShapeLevelViewTest, ADragWhoseFingerNeverMeetsItsPlaneEndsWithTheRelea
     p.level->StartRoutine("MoveShapeToLibrary", p.level->MoveShapeToLibrary(p.views[1], false));
     p.Seconds(0.5f);
     p.DragFromSlot(1, kFolding);
-    EXPECT_NE(p.State(), int(LevelStates::Adding));
+    EXPECT_NE(p.State(), LevelStates::Adding);
     p.Seconds(0.5f);
     EXPECT_EQ(p.State(), kLevelFolding);
     EXPECT_EQ(p.ViewState(1), kViewLibrary);

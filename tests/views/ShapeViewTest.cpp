@@ -46,7 +46,7 @@ TEST(ShapeViewTest, StatesSwitchTheNetAndTheCollidersWithinReach) {
     Puzzle p;
     p.Start();
     ShapeView* v = p.views[0];
-    ASSERT_EQ(v->GetState(), int(ShapeViewState::Initial));
+    ASSERT_EQ(v->GetState(), ShapeViewState::Initial);
     struct Case {
         ShapeViewState state;
         bool reachable;
@@ -56,7 +56,7 @@ TEST(ShapeViewTest, StatesSwitchTheNetAndTheCollidersWithinReach) {
                  {ShapeViewState::Library, false, true},    {ShapeViewState::Initial, true, true}};
     for (const Case& c : cases) {
         v->SetState(c.state);
-        EXPECT_EQ(v->GetState(), int(c.state));
+        EXPECT_EQ(v->GetState(), c.state);
         EXPECT_EQ(v->HasColliders(), c.reachable) << int(c.state);
         EXPECT_EQ(v->net->activeSelf(), c.netActive) << int(c.state);
         if (c.netActive) {
@@ -102,7 +102,7 @@ TEST_P(ShapeViewTurnTest, TurnsAboutTheScreenPoint) {
     p.Start();
     p.PickFirst(0);
     ShapeView* v = p.views[0];
-    ASSERT_EQ(v->GetState(), int(ShapeViewState::Folding));
+    ASSERT_EQ(v->GetState(), ShapeViewState::Folding);
     Vec2 center = views::TurnCenter(p.world);
     EXPECT_NEAR(center.x, 640, 1e-3);
     EXPECT_NEAR(center.y, 720 * 0.333f, 1e-3);
@@ -218,10 +218,10 @@ TEST(ShapeViewTest, FinishingTheNetGlidesIntoTheFinishedPose) {
     EXPECT_FALSE(v->allowDragging);
     EXPECT_FALSE(p.nets[0]->enabled());
     p.Frames(58);
-    EXPECT_EQ(v->GetState(), int(ShapeViewState::Folding));
+    EXPECT_EQ(v->GetState(), ShapeViewState::Folding);
     p.Frames(3);
     // The glide has ended: the level has taken the shape towards the stack.
-    EXPECT_EQ(v->GetState(), int(ShapeViewState::Transition));
+    EXPECT_EQ(v->GetState(), ShapeViewState::Transition);
     const Transform& done = v->complete->transform();
     EXPECT_TRUE(PositionsEqual(v->net->transform().localPosition(), done.localPosition()));
     EXPECT_TRUE(RotationsEqual(v->net->transform().localRotation(), done.localRotation()));
@@ -237,7 +237,7 @@ TEST(ShapeViewTest, ResetPutsTheNetBackFlatAndTurnable) {
     v->ResetShape(true);
     p.Seconds(1.5f);
     EXPECT_FALSE(v->IsFolded());
-    EXPECT_EQ(v->GetState(), int(ShapeViewState::Initial));
+    EXPECT_EQ(v->GetState(), ShapeViewState::Initial);
     EXPECT_TRUE(v->allowDragging);
     EXPECT_TRUE(p.nets[0]->startGrey);
     EXPECT_TRUE(p.nets[0]->AnyFoldsIncomplete());

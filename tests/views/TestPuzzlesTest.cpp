@@ -65,7 +65,7 @@ TEST(TestPuzzlesTest, TheHouseIsBuiltByTouch) {
     auto* level = t.world.FindObjectOfType<MultiShapeLevelView>();
     ASSERT_TRUE(level);
     t.Seconds(3.5f);
-    ASSERT_EQ(level->state, int(LevelStates::Initial));
+    ASSERT_EQ(level->state, LevelStates::Initial);
     ShapeView* cube = level->shapeViews[0].get();
     ShapeView* roof = level->shapeViews[1].get();
     Shape* cubeNet = cube->netShape.get();
@@ -86,7 +86,7 @@ TEST(TestPuzzlesTest, TheHouseIsBuiltByTouch) {
     std::string failure;
     ASSERT_TRUE(t.bot.FoldNet(*roofNet, &failure)) << failure;
     t.Seconds(2);
-    ASSERT_EQ(level->state, int(LevelStates::Stacking));
+    ASSERT_EQ(level->state, LevelStates::Stacking);
 
     t.Drag(SlotCentre(t.world, 0), t.bot.OnScreen(cube->originalPosition));
     t.Seconds(0.6f);
@@ -101,7 +101,7 @@ TEST(TestPuzzlesTest, TheHouseIsBuiltByTouch) {
     t.bot.Tap(cubeOnStack);
     t.Seconds(1);
     ASSERT_TRUE(level->shapesOnStack.empty());
-    EXPECT_EQ(cube->GetState(), int(ShapeViewState::Library));
+    EXPECT_EQ(cube->GetState(), ShapeViewState::Library);
     t.Drag(SlotCentre(t.world, 0), t.bot.OnScreen(level->theStack->transform().position()));
     t.Seconds(1);
     ASSERT_EQ(level->shapesOnStack.size(), 1u);
@@ -110,7 +110,7 @@ TEST(TestPuzzlesTest, TheHouseIsBuiltByTouch) {
     t.Drag(SlotCentre(t.world, 1), t.bot.OnScreen(level->theStack->transform().position()));
     t.Seconds(1);
     ASSERT_EQ(level->shapesOnStack.size(), 2u);
-    ASSERT_EQ(level->state, int(LevelStates::Stacking));
+    ASSERT_EQ(level->state, LevelStates::Stacking);
     StackedShapeView* stackedRoof = level->stackedShapeViews[1].get();
     EXPECT_FALSE(stackedRoof->IsRotatedCorrectly());
     EXPECT_EQ(t.completions(), 0);
@@ -126,11 +126,11 @@ TEST(TestPuzzlesTest, TheHouseIsBuiltByTouch) {
 
     // Dragging across the roof turns it until it snaps into place, which finishes the house.
     Vec2 roofAt = t.bot.OnScreen(stackedRoof->transform().position());
-    for (int attempt = 0; attempt < 4 && level->state != int(LevelStates::Complete); ++attempt) {
+    for (int attempt = 0; attempt < 4 && level->state != LevelStates::Complete; ++attempt) {
         t.bot.Drag(roofAt, roofAt + Vec2(-300, 0), 40);
         t.Seconds(0.5f);
     }
-    EXPECT_EQ(level->state, int(LevelStates::Complete));
+    EXPECT_EQ(level->state, LevelStates::Complete);
     EXPECT_EQ(t.completions(), 1);
     EXPECT_EQ(t.count("heard PlayBuildingCompleteSound"), 1);
 }

@@ -279,8 +279,8 @@ Vec2 Puzzle::StackedPixel(int i) const {
     return OnScreen(stacked[std::size_t(i)]->transform().TransformPoint({0, -0.5f, 0}));
 }
 
-int Puzzle::State() const { return level->state; }
-int Puzzle::ViewState(int i) const { return views[std::size_t(i)]->GetState(); }
+LevelStates Puzzle::State() const { return level->state; }
+ShapeViewState Puzzle::ViewState(int i) const { return views[std::size_t(i)]->GetState(); }
 
 bool Puzzle::SentSince(std::size_t mark, std::string_view message) const {
     auto sent = Since(mark);

@@ -4,6 +4,7 @@
 // reset and the library. Input goes through a player bot, so the real input path is exercised.
 #pragma once
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,8 @@
 #include "common/core/World.h"
 #include "support/PlayerBot.h"
 #include "views/LevelManagerHooks.h"
+#include "views/MultiShapeLevelView.h"
+#include "views/ShapeView.h"
 
 namespace nf {
 
@@ -20,6 +23,19 @@ class MultiShapeLevelView;
 class Shape;
 class ShapeView;
 class StackedShapeView;
+
+// Failed expectations print the states by name.
+inline void PrintTo(LevelStates s, std::ostream* os) {
+    static const char* const names[] = {"Initial",  "Transition", "Folding", "Adding",
+                                        "Stacking", "Editing",    "Complete"};
+    int i = int(s);
+    *os << (i >= 0 && i < 7 ? names[i] : "LevelStates(?)") << " (" << i << ")";
+}
+inline void PrintTo(ShapeViewState s, std::ostream* os) {
+    static const char* const names[] = {"Initial", "Transition", "Library", "Folding", "Stacking"};
+    int i = int(s);
+    *os << (i >= 0 && i < 5 ? names[i] : "ShapeViewState(?)") << " (" << i << ")";
+}
 
 namespace viewtest {
 
@@ -107,8 +123,8 @@ class Puzzle {
     // The screen point of a world point, for presses on nets and stacked shapes.
     Vec2 NetPixel(int i) const;      // the base of shape view i's net
     Vec2 StackedPixel(int i) const;  // stacked view i
-    int State() const;
-    int ViewState(int i) const;
+    LevelStates State() const;
+    ShapeViewState ViewState(int i) const;
     int Count(std::string_view message) const { return log->count(message); }
     bool SentSince(std::size_t mark, std::string_view message) const;
     // Messages are named by their LevelMessage constant, so a misspelt one does not compile.
