@@ -1,0 +1,38 @@
+#include "menus/Splash.h"
+
+#include <cstdio>
+
+#include "common/core/GameObject.h"
+#include "common/core/Log.h"
+#include "common/core/Registry.h"
+#include "common/core/World.h"
+#include "common/sprite/ArtSet.h"
+#include "common/sprite/Camera2D.h"
+
+namespace nf {
+
+static const ComponentRegistration<Splash> kSplash("Splash", [](TypeBuilder<Splash>& t) {
+    t.Field("cam", &Splash::cam);
+    t.Field("nextSceneName", &Splash::nextSceneName);
+});
+
+void Splash::Start() {
+    world().time().targetFrameRate = 60;
+    if (!cam) cam = Ref<Camera2D>(world().FindObjectOfType<Camera2D>());
+    if (const Camera2D* c = cam.get()) {
+        const Vec2 target = c->TargetResolution();
+        char line[96];
+        std::snprintf(line, sizeof line, "cam.TargetResolution: (%.1f, %.1f)", target.x, target.y);
+        log::Info(line);
+        // A screen taller than the layout gets the double-resolution pictures.
+        ArtSet::SetCurrent(target.y > c->nativeResolution.y ? "2x" : "1x");
+    } else {
+        log::Error("Splash on " + gameObject().path() + ": no 2D camera; keeping the \"" + ArtSet::Current() +
+                   "\" art");
+    }
+    log::Info(ArtSet::Current());
+    if (!world().scenes().LoadScene(nextSceneName))
+        log::Error("Splash: there is no scene \"" + nextSceneName + "\" to open");
+}
+
+}  // namespace nf

@@ -1,0 +1,23 @@
+// The first scene the game opens: it fixes the frame rate, chooses between the normal and the
+// double-resolution art for this screen, and goes straight on to the title.
+#pragma once
+
+#include <string>
+
+#include "common/core/Component.h"
+#include "common/core/Lifetime.h"
+
+namespace nf {
+
+class Camera2D;
+
+class Splash : public Component {
+  public:
+    Ref<Camera2D> cam;  // null: the scene's first 2D camera
+    std::string nextSceneName = "title";
+
+  protected:
+    void Start() override;
+};
+
+}  // namespace nf

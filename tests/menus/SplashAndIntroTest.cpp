@@ -1,0 +1,150 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "TestSupport.h"
+#include "common/audio/AudioSource.h"
+#include "common/core/Assets.h"
+#include "common/sprite/ArtSet.h"
+#include "common/video/MoviePlayer.h"
+#include "input/GestureTestSupport.h"
+
+namespace nf {
+namespace {
+
+// The shipped scenes, with stand-ins for the scenes they lead to.
+void UseShippedScenes(World& w) {
+    w.scenes().AddSearchFolder(std::string(NETFOLD_ASSET_DIR) + "/scenes");
+    for (const char* name : {"title", "levelSelect"})
+        w.scenes().RegisterBuilder(name, [name](World& world, Scene&) {
+            world.CreateObject(std::string("Arrived in ") + name);
+            return true;
+        });
+}
+
+TEST(SplashTest, ChoosesTheArtForTheScreenAndOpensTheTitle) {
+    struct Case {
+        Vec2 screen;
+        const char* artSet;
+    };
+    // The splash camera lays out 1024 x 768.
+    const Case cases[] = {{{1280, 720}, "1x"},
+                          {{1024, 768}, "1x"},
+                          {{1366, 769}, "2x"},
+                          {{2400, 1080}, "2x"},
+                          {{2048, 1536}, "2x"}};
+    const std::string before = ArtSet::Current();
+    for (const Case& c : cases) {
+        World w;
+        UseShippedScenes(w);
+        w.setScreenSize(c.screen);
+        w.time().targetFrameRate = 30;
+        test::LogCapture logs;
+        ASSERT_TRUE(w.scenes().LoadSceneNow("splash"));
+        w.Frame(1.0f / 60.0f);
+        EXPECT_EQ(ArtSet::Current(), c.artSet) << c.screen.x << "x" << c.screen.y;
+        EXPECT_EQ(w.time().targetFrameRate, 60);
+        EXPECT_TRUE(logs.Contains("cam.TargetResolution: ("));
+        EXPECT_TRUE(logs.Contains(c.artSet));
+        EXPECT_NE(w.Find("Arrived in title"), nullptr);
+    }
+    ArtSet::SetCurrent(before);
+}
+
+// Movies for the intro, made with the ffmpeg CLI in a folder of their own that stands in for the content.
+class IntroTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        saved_ = ContentFolders();
+        dir_ =
+            std::filesystem::temp_directory_path() /
+            ("netfold_intro_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        std::filesystem::create_directories(dir_);
+        SetContentFolders({dir_.string()});
+        UseShippedScenes(w);
+        music = w.CreateObject("BGMusic")->AddComponent<AudioSource>();
+        music->clip = AudioClip::FromSamples("loop", 8000, 1, std::vector<int16_t>(8000 * 5, 1000));
+        music->setLoop(true);
+        music->Play();
+        w.DontDestroyOnLoad(&music->gameObject());
+    }
+    void TearDown() override {
+        SetContentFolders(saved_);
+        std::error_code ignored;
+        std::filesystem::remove_all(dir_, ignored);
+    }
+    std::string MoviePath() const { return (dir_ / "intro_large.mp4").string(); }
+    bool MakeMovie(double seconds) {
+        if (std::system("command -v ffmpeg >/dev/null 2>&1") != 0) return false;
+        std::string cmd = "ffmpeg -loglevel error -y -f lavfi -i 'color=c=orange:size=64x36:rate=10' -t " +
+                          std::to_string(seconds) + " -c:v libx264 -pix_fmt yuv420p '" + MoviePath() + "'";
+        return std::system(cmd.c_str()) == 0;
+    }
+    // Seconds until the level select opens, or -1 within the limit.
+    double SecondsToLevelSelect(double limit, const std::function<void(double)>& eachFrame = {}) {
+        for (int i = 0; i < int(limit * 60); ++i) {
+            if (eachFrame) eachFrame(i / 60.0);
+            w.Frame(1.0f / 60.0f);
+            if (w.Find("Arrived in levelSelect")) return (i + 1) / 60.0;
+        }
+        return -1;
+    }
+
+    World w;
+    AudioSource* music = nullptr;
+    test::LogCapture logs;
+
+  private:
+    std::vector<std::string> saved_;
+    std::filesystem::path dir_;
+};
+
+TEST_F(IntroTest, TheMoviePlaysAfterTheMusicHasFadedThenTheLevelSelectFollows) {
+    if (!MakeMovie(1.0)) GTEST_SKIP() << "no ffmpeg to make a movie";
+    ASSERT_TRUE(w.scenes().LoadSceneNow("introVideo"));
+    bool sawMovie = false;
+    double t = SecondsToLevelSelect(5, [&](double at) {
+        if (at > 0.5 && at < 0.9) {
+            EXPECT_FALSE(w.Service<MoviePlayer>().isPlaying()) << "music fades first";
+        }
+        sawMovie = sawMovie || w.Service<MoviePlayer>().isPlaying();
+    });
+    EXPECT_TRUE(sawMovie);
+    EXPECT_NEAR(t, 1.0 + 1.0 + 0.25, 0.15);
+    EXPECT_EQ(music->volume(), 0.0f);
+    EXPECT_FALSE(music->isPlaying()) << "the music stops once silent";
+    for (const char* line :
+         {"IntroVideoManager: Start", "IntroVideoManager: Attempt to play video",
+          "GameData.IsNookColor: False", "IntroVideoManager: Elapsed time complete, goto level select"})
+        EXPECT_TRUE(logs.Contains(line)) << line;
+}
+
+TEST_F(IntroTest, ATouchSkipsTheMovie) {
+    if (!MakeMovie(6.0)) GTEST_SKIP() << "no ffmpeg to make a movie";
+    ASSERT_TRUE(w.scenes().LoadSceneNow("introVideo"));
+    test::Finger finger{w, false, {}};
+    for (int i = 0; i < 90; ++i) finger.Frame();  // into the movie
+    ASSERT_TRUE(w.Service<MoviePlayer>().isPlaying());
+    finger.Down({300, 200});
+    double t = SecondsToLevelSelect(1);
+    EXPECT_GT(t, 0.2);
+    EXPECT_LT(t, 0.4) << "the level select follows a quarter of a second after the touch";
+}
+
+TEST_F(IntroTest, AMissingOrBrokenMovieIsLoggedAndTheGameGoesOn) {
+    for (bool broken : {false, true}) {
+        if (broken) std::ofstream(MoviePath()) << "this is not a movie";
+        World& world = w;
+        ASSERT_TRUE(world.scenes().LoadSceneNow("introVideo"));
+        double t = SecondsToLevelSelect(3);
+        EXPECT_NEAR(t, 1.25, 0.1) << (broken ? "broken" : "missing");
+        EXPECT_TRUE(logs.Contains("intro movie could not play")) << (broken ? "broken" : "missing");
+        world.Destroy(world.Find("Arrived in levelSelect"));
+        world.Frame(1.0f / 60.0f);
+    }
+}
+
+}  // namespace
+}  // namespace nf
