@@ -1,0 +1,381 @@
+#include "puzzles/PuzzleScene.h"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "folding/net/NetModel.h"
+
+namespace nf {
+
+namespace {
+
+using json = nlohmann::ordered_json;
+
+constexpr int kPreviewLayer = 20;
+
+json Vec(Vec3 v) {
+    auto r = [](float f) { return std::round(f * 1000.0f) / 1000.0f; };
+    return json::array({r(v.x), r(v.y), r(v.z)});
+}
+
+float Number(const json& j, const char* key, float fallback) {
+    return j.contains(key) && j[key].is_number() ? j[key].get<float>() : fallback;
+}
+
+Vec3 Point(const json& j, const char* key, Vec3 fallback) {
+    if (!j.contains(key) || !j[key].is_array() || j[key].size() != 3) return fallback;
+    return {j[key][0].get<float>(), j[key][1].get<float>(), j[key][2].get<float>()};
+}
+
+const std::string& ColorName(ShapeColors c) { return ShapeSettings::names()[std::size_t(c)]; }
+
+// A net as a scene prefab, closed, in its colour.
+json NetObject(const PlacedPiece& piece, ShapeColors color, Vec3 position) {
+    return {{"prefab", "net:" + piece.model->name},
+            {"name", piece.name},
+            {"transform", {{"position", Vec(position)}}},
+            {"components",
+             json::array({{{"type", "Shape"}, {"shapeColor", ColorName(color)}, {"startUnfolded", false}}})}};
+}
+
+json Place(const std::string& name, Vec3 position, float scale = 1.0f) {
+    json t = {{"position", Vec(position)}};
+    if (scale != 1.0f) t["scale"] = Vec(Vec3(scale));
+    return {{"name", name}, {"transform", t}};
+}
+
+Quat CameraRotation(float pitch, float yaw) {
+    return glm::angleAxis(yaw * kDegToRad, Vec3(0, 1, 0)) * glm::angleAxis(pitch * kDegToRad, Vec3(1, 0, 0));
+}
+
+// Where a camera looking down by `pitch` and across by `yaw` stands to see the whole box, with a margin.
+Vec3 FitCamera(Vec3 lo, Vec3 hi, float pitch, float yaw, float fieldOfView, float aspect, float margin) {
+    const Quat q = CameraRotation(pitch, yaw);
+    const Vec3 f = q * Vec3(0, 0, 1), r = q * Vec3(1, 0, 0), u = q * Vec3(0, 1, 0);
+    const float tv = std::tan(fieldOfView * 0.5f * kDegToRad) / margin;
+    const float th = tv * aspect;
+    const Vec3 centre = (lo + hi) * 0.5f;
+    float d = 0.5f;
+    for (int corner = 0; corner < 8; ++corner) {
+        const Vec3 c{corner & 1 ? hi.x : lo.x, corner & 2 ? hi.y : lo.y, corner & 4 ? hi.z : lo.z};
+        const Vec3 rel = c - centre;
+        d = std::max(d, std::abs(glm::dot(rel, u)) / tv - glm::dot(rel, f));
+        d = std::max(d, std::abs(glm::dot(rel, r)) / th - glm::dot(rel, f));
+    }
+    return centre - f * d;
+}
+
+json CameraObject(const std::string& name, const std::string& tag, int layer, Vec3 position, float pitch,
+                  float yaw, json camera) {
+    json o = {{"name", name},
+              {"layer", layer},
+              {"transform", {{"position", Vec(position)}, {"rotation", json::array({pitch, yaw, 0})}}},
+              {"components", json::array({camera})}};
+    if (!tag.empty()) o["tag"] = tag;
+    return o;
+}
+
+// The preview picture: the finished building far from the table, drawn by its own camera into a corner.
+void AddPreview(json& objects, const PuzzleLayout& layout, const std::vector<ShapeColors>& colors,
+                const json& settings) {
+    const Vec3 at = Point(settings, "position", {40, 0, 40});
+    json preview = {{"name", "Preview"}, {"transform", {{"position", Vec(at)}}}, {"children", json::array()}};
+    for (std::size_t i = 0; i < layout.shapes.size(); ++i) {
+        json shape = NetObject(layout.shapes[i], colors[i], layout.shapes[i].position);
+        shape["transform"]["rotation"] = json::array({0, layout.shapes[i].turn, 0});
+        preview["children"].push_back(shape);
+    }
+    objects.push_back(preview);
+    const float pitch = Number(settings, "pitch", 20), yaw = Number(settings, "yaw", 38);
+    const float fov = Number(settings, "fieldOfView", 40);
+    json rect = settings.contains("rect") ? settings["rect"] : json::array({0.78, 0.7, 0.2, 0.28});
+    const float aspect =
+        rect[2].get<float>() * Number(settings, "screenAspect", 16.0f / 9.0f) / rect[3].get<float>();
+    const Vec3 eye = FitCamera(layout.buildingMin + at, layout.buildingMax + at, pitch, yaw, fov, aspect,
+                               Number(settings, "margin", 1.25f));
+    objects.push_back(CameraObject("Preview Camera", "", kPreviewLayer, eye, pitch, yaw,
+                                   {{"type", "Camera"},
+                                    {"fieldOfView", fov},
+                                    {"cullingMask", json::array({kPreviewLayer})},
+                                    {"depth", 1},
+                                    {"clearFlags", "Depth"},
+                                    {"rect", rect}}));
+}
+
+json FoldingCamera(const json& settings, Vec3 lo, Vec3 hi) {
+    const float pitch = Number(settings, "pitch", 50), yaw = Number(settings, "yaw", 0);
+    const float fov = Number(settings, "fieldOfView", 50);
+    // A frame may fix the camera (its library places are seen through it); otherwise it is fitted.
+    const Vec3 eye = settings.contains("position")
+                         ? Point(settings, "position", {0, 10, -10})
+                         : FitCamera(lo, hi, pitch, yaw, fov, Number(settings, "aspect", 16.0f / 9.0f),
+                                     Number(settings, "margin", 1.1f));
+    json camera = {{"type", "Camera"}, {"fieldOfView", fov}, {"cullingMask", json::array({8})}};
+    if (settings.contains("backgroundColor")) camera["backgroundColor"] = settings["backgroundColor"];
+    return CameraObject("Folding Camera", "FoldingCamera", 8, eye, pitch, yaw, camera);
+}
+
+json SingleNetRoot(const Puzzle& p, const PlacedPiece& piece, const json& layout, Vec3& lo, Vec3& hi) {
+    const std::string root = p.sceneName();
+    const Vec2 size = piece.flatMax - piece.flatMin;
+    const float ground = std::max(size.x, size.y) * Number(layout, "groundPadding", 1.5f) / 10.0f;
+    json groundObject = {
+        {"name", "Ground"},
+        {"layer", 8},
+        {"transform", {{"position", Vec({0, -0.02f, 0})}, {"scale", Vec({ground, 1, ground})}}},
+        {"components",
+         json::array({{{"type", "MeshRenderer"},
+                       {"mesh", "Plane"},
+                       {"materials", json::array({layout.value("groundMaterial", "Lit:#f5e6c8")})}}})}};
+    // The finished shape rises a little and turns a quarter towards the child, like a trophy.
+    json complete = {
+        {"name", "Complete"},
+        {"transform",
+         {{"position", Vec({0, piece.height * 0.5f, 0})}, {"rotation", json::array({0, 30, 0})}}}};
+    lo = {piece.flatMin.x, 0, piece.flatMin.y};
+    hi = {piece.flatMax.x, piece.height * 1.5f, piece.flatMax.y};
+    return {
+        {"name", root},
+        {"components", json::array({{{"type", "LevelView"},
+                                     {"net", root + "/" + piece.name},
+                                     {"complete", root + "/Complete"},
+                                     {"preview", "Preview"}}})},
+        {"children", json::array({groundObject, NetObject(piece, p.shapes[0].color, {0, 0, 0}), complete})}};
+}
+
+json BuildingRoot(const Puzzle& p, const PuzzleLayout& layout, const json& settings, Vec3& lo, Vec3& hi) {
+    const std::string root = p.sceneName();
+    std::vector<const PlacedPiece*> pieces;
+    std::vector<ShapeColors> colors;
+    for (std::size_t i = 0; i < layout.shapes.size(); ++i) {
+        pieces.push_back(&layout.shapes[i]);
+        colors.push_back(p.shapes[i].color);
+    }
+    for (std::size_t i = 0; i < layout.distractors.size(); ++i) {
+        pieces.push_back(&layout.distractors[i]);
+        colors.push_back(p.distractors[i].color);
+    }
+    const std::size_t n = pieces.size();
+    // The nets lie in a row on the table and fill the library in the same order, so a net the child
+    // sends back goes where it came from. The row is turned by the sub-level so the bottom shape is not
+    // always the first net.
+    std::vector<std::size_t> order(n);
+    for (std::size_t k = 0; k < n; ++k) order[k] = (k + std::size_t(p.subLevel)) % n;
+
+    const Vec3 folding = Point(settings, "foldingPosition", {0, 0, 0});
+    const Vec3 stack = Point(settings, "stack", {4.5f, 0, 0});
+    const json& table = settings.contains("table") ? settings["table"] : json::object();
+    const float rowZ = Number(table, "z", 3.5f), gap = Number(table, "gap", 0.75f),
+                centreX = Number(table, "centreX", -2.0f);
+    float rowWidth = 0;
+    for (std::size_t k = 0; k < n; ++k) rowWidth += pieces[order[k]]->flatMax.x - pieces[order[k]]->flatMin.x;
+    rowWidth += gap * float(n - 1);
+    std::vector<Vec3> start(n);
+    float x = centreX - rowWidth * 0.5f;
+    lo = Vec3(1e9f);
+    hi = Vec3(-1e9f);
+    for (std::size_t k = 0; k < n; ++k) {
+        const PlacedPiece& piece = *pieces[order[k]];
+        const float left = x - piece.flatMin.x;
+        // The view's centre stands half the shape's height above where its net lies.
+        start[order[k]] = {left, piece.height * 0.5f, rowZ - (piece.flatMin.y + piece.flatMax.y) * 0.5f};
+        lo = glm::min(lo, Vec3(x, 0, rowZ + piece.flatMin.y - (piece.flatMin.y + piece.flatMax.y) * 0.5f));
+        hi = glm::max(hi, Vec3(x + piece.flatMax.x - piece.flatMin.x, piece.height,
+                               rowZ + piece.flatMax.y - (piece.flatMin.y + piece.flatMax.y) * 0.5f));
+        x += piece.flatMax.x - piece.flatMin.x + gap;
+    }
+    for (const PlacedPiece* piece : pieces) {
+        lo = glm::min(lo, folding + Vec3(piece->flatMin.x, 0, piece->flatMin.y));
+        hi = glm::max(hi, folding + Vec3(piece->flatMax.x, piece->height, piece->flatMax.y));
+    }
+    lo = glm::min(lo, stack + layout.buildingMin);
+    hi = glm::max(hi, stack + layout.buildingMax);
+
+    const json& library = settings.contains("library") ? settings["library"] : json::array();
+    const float netScale = Number(settings, "libraryNetScale", 0.3f),
+                shapeScale = Number(settings, "libraryShapeScale", 0.6f);
+
+    json views = json::array(), stacked = json::array(), places = json::array();
+    json shapeViews = json::array(), stackedViews = json::array(), ignored = json::array();
+    json initialNets = json::array(), libraryNets = json::array(), libraryShapes = json::array();
+    json buttons = json::array({1, 2, 3, 4});
+    for (std::size_t k = 0; k < n && k < 4; ++k) buttons[k] = int(order[k]) + 1;
+    for (std::size_t i = 0; i < n; ++i) {
+        const PlacedPiece& piece = *pieces[i];
+        const bool distractor = i >= layout.shapes.size();
+        const float half = piece.height * 0.5f;
+        const std::string view = piece.name + " View";
+        views.push_back({{"name", view},
+                         {"transform", {{"position", Vec(folding + Vec3(0, half, 0))}}},
+                         {"components", json::array({{{"type", "ShapeView"},
+                                                      {"net", root + "/" + view + "/" + piece.name},
+                                                      {"complete", root + "/" + view + "/Complete"}}})},
+                         {"children", json::array({NetObject(piece, colors[i], {0, -half, 0}),
+                                                   Place("Complete", {0, -half, 0})})}});
+        const std::string stackedName = "Stacked " + piece.name;
+        json s = {{"name", stackedName},
+                  {"transform", {{"position", Vec(piece.position + Vec3(0, half, 0))}}},
+                  {"components", json::array({{{"type", "StackedShapeView"}}})},
+                  {"children", json::array({NetObject(piece, colors[i], {0, -half, 0})})}};
+        if (!distractor) s["transform"]["rotation"] = json::array({0, piece.turn, 0});
+        stacked.push_back(s);
+        shapeViews.push_back(root + "/" + view);
+        stackedViews.push_back(root + "/The Stack/" + stackedName);
+        if (distractor) ignored.push_back(root + "/The Stack/" + stackedName);
+
+        std::size_t slot = 0;
+        while (slot < n && order[slot] != i) ++slot;
+        const json slotPlace = slot < library.size() ? library[slot] : json::object();
+        const Vec3 netPlace = Point(slotPlace, "net", {-12, 0.5f, 2.5f - 2.5f * float(slot)});
+        const Vec3 shapePlace = Point(slotPlace, "shape", netPlace);
+        places.push_back(Place(piece.name + " Start", start[i]));
+        places.push_back(Place(piece.name + " Net Slot", netPlace, netScale));
+        places.push_back(Place(piece.name + " Slot", shapePlace, shapeScale));
+        initialNets.push_back(root + "/Places/" + piece.name + " Start");
+        libraryNets.push_back(root + "/Places/" + piece.name + " Net Slot");
+        libraryShapes.push_back(root + "/Places/" + piece.name + " Slot");
+    }
+    json previewShapes = json::array();
+    for (const PlacedPiece& s : layout.shapes) previewShapes.push_back("Preview/" + s.name);
+
+    json children = json::array();
+    children.push_back({{"name", "Work Area"}, {"transform", {{"position", Vec(folding)}}}});
+    children.push_back(
+        {{"name", "The Stack"}, {"transform", {{"position", Vec(stack)}}}, {"children", stacked}});
+    for (auto& v : views) children.push_back(v);
+    children.push_back({{"name", "Places"}, {"children", places}});
+    return {{"name", root},
+            {"components", json::array({{{"type", "MultiShapeLevelView"},
+                                         {"shapeViews", shapeViews},
+                                         {"stackedShapeViews", stackedViews},
+                                         {"ignoreStackedShapeViews", ignored},
+                                         {"initialNets", initialNets},
+                                         {"libraryNets", libraryNets},
+                                         {"libraryShapes", libraryShapes},
+                                         {"previewShapes", previewShapes},
+                                         {"preview", "Preview"},
+                                         {"libraryButtonIndices", buttons}}})},
+            {"children", children}};
+}
+
+void Write(const json& j, int indent, std::string& out) {
+    const std::string pad(std::size_t(indent) * 2, ' ');
+    if (j.is_object()) {
+        if (j.empty()) {
+            out += "{}";
+            return;
+        }
+        out += "{\n";
+        bool first = true;
+        for (auto it = j.begin(); it != j.end(); ++it) {
+            if (!first) out += ",\n";
+            first = false;
+            out += pad + "  " + json(it.key()).dump() + ": ";
+            Write(it.value(), indent + 1, out);
+        }
+        out += "\n" + pad + "}";
+    } else if (j.is_array()) {
+        const bool flat = std::all_of(j.begin(), j.end(), [](const json& e) { return e.is_primitive(); });
+        if (flat) {
+            out += "[";
+            for (std::size_t i = 0; i < j.size(); ++i) out += (i ? ", " : "") + j[i].dump();
+            out += "]";
+            return;
+        }
+        out += "[\n";
+        for (std::size_t i = 0; i < j.size(); ++i) {
+            if (i) out += ",\n";
+            out += pad + "  ";
+            Write(j[i], indent + 1, out);
+        }
+        out += "\n" + pad + "]";
+    } else {
+        out += j.dump();
+    }
+}
+
+}  // namespace
+
+std::string PuzzleJsonText(const nlohmann::ordered_json& j) {
+    std::string out;
+    Write(j, 0, out);
+    return out + "\n";
+}
+
+bool LoadPuzzleFrame(const std::string& path, PuzzleFrame& frame, std::string& error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = path + ": cannot read the frame file";
+        return false;
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    json j;
+    try {
+        j = json::parse(text.str(), nullptr, true, true);
+    } catch (const json::parse_error& e) {
+        error = path + ": not valid JSON: " + e.what();
+        return false;
+    }
+    if (!j.is_object() || !j.contains("layout") || !j["layout"].is_object()) {
+        error = path + ": layout: a frame file has a \"layout\" object";
+        return false;
+    }
+    if (!j.contains("objects") || !j["objects"].is_array()) {
+        error = path + ": objects: a frame file has an \"objects\" list";
+        return false;
+    }
+    frame.layout = j["layout"];
+    frame.objects = j["objects"];
+    return true;
+}
+
+json BuildPuzzleScene(const Puzzle& p, const PuzzleLayout& layout, const PuzzleFrame& frame) {
+    json objects = json::array();
+    for (const json& o : frame.objects) objects.push_back(o);
+    Vec3 lo, hi;
+    json root = p.isSingleNet() ? SingleNetRoot(p, layout.shapes[0], frame.layout, lo, hi)
+                                : BuildingRoot(p, layout, frame.layout, lo, hi);
+    const json& camera = frame.layout.contains("camera") ? frame.layout["camera"] : json::object();
+    objects.push_back(FoldingCamera(camera, lo, hi));
+    std::vector<ShapeColors> colors;
+    for (const PuzzlePiece& s : p.shapes) colors.push_back(s.color);
+    AddPreview(objects, layout, colors,
+               frame.layout.contains("preview") ? frame.layout["preview"] : json::object());
+    objects.push_back(root);
+    std::string comment = p.title.empty() ? p.sceneName() : p.sceneName() + ": " + p.title;
+    const std::string source = std::filesystem::path(p.file).filename().string();
+    return {{"comment", "Made by the build from assets/puzzles/" + source + " (" + comment +
+                            "); edit that file, not this one."},
+            {"objects", objects}};
+}
+
+json PuzzleCatalogueEntry(const Puzzle& p, const PuzzleLayout& layout) {
+    json nets = json::array();
+    auto add = [&](const PlacedPiece& piece, const PuzzlePiece& source, bool needed) {
+        nets.push_back({{"net", piece.model->name},
+                        {"solid", piece.model->solidName},
+                        {"name", piece.name},
+                        {"color", ColorName(source.color)},
+                        {"needed", needed},
+                        {"position", Vec(piece.position)},
+                        {"turn", piece.turn},
+                        {"height", piece.height}});
+    };
+    for (std::size_t i = 0; i < layout.shapes.size(); ++i) add(layout.shapes[i], p.shapes[i], true);
+    for (std::size_t i = 0; i < layout.distractors.size(); ++i)
+        add(layout.distractors[i], p.distractors[i], false);
+    return {{"scene", p.sceneName()},
+            {"level", p.level},
+            {"subLevel", p.subLevel},
+            {"title", p.title},
+            {"single", p.isSingleNet()},
+            {"nets", nets},
+            {"buildingMin", Vec(layout.buildingMin)},
+            {"buildingMax", Vec(layout.buildingMax)}};
+}
+
+}  // namespace nf
