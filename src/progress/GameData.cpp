@@ -119,8 +119,12 @@ bool GameData::IsLevelAllIncomplete(const LevelData& levelData) {
     return true;
 }
 
-void GameData::ClearLevelData() {
-    KeyValueStore::Default().DeleteAll();
+bool GameData::ClearLevelData() {
+    if (!KeyValueStore::Default().DeleteAll()) {
+        log::Error(
+            "ClearLevelData: the stored best times could not be removed; the progress is kept as it was");
+        return false;
+    }
     levelIndex = 0;
     subLevelIndex = 0;
     seenHelp1 = seenHelp2 = seenHelp3 = seenHelp4 = false;
@@ -132,6 +136,7 @@ void GameData::ClearLevelData() {
     gameComplete = true;
     log::Info("ClearLevelData");
     SetupLevels();
+    return true;
 }
 
 void GameData::ResetForNewProcess() {

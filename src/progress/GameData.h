@@ -64,7 +64,9 @@ class GameData : public Component {
     static void AutoCompleteAlmost(int l);
     static bool IsLevelComplete(const LevelData& levelData);
     static bool IsLevelAllIncomplete(const LevelData& levelData);
-    static void ClearLevelData();
+    // Forgets every best time and the run's flags. All or nothing: when the store cannot be emptied, the
+    // progress and the flags stay as they were (logged) and the answer is false.
+    static bool ClearLevelData();
     static bool IsNookColor() { return false; }
 
     // "Level 0-0Time" for level 1 sub-level 1.

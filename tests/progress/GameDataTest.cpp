@@ -146,7 +146,7 @@ TEST_F(GameDataTest, ClearingProgressKeepsCheatsAndMute) {
     GameData::muteMusic = true;
     GameData::seenIntro = true;
     GameData::levelIndex = 1;
-    GameData::ClearLevelData();
+    EXPECT_TRUE(GameData::ClearLevelData());
     EXPECT_EQ(KeyValueStore::Default().size(), 0u);
     EXPECT_FALSE(Sub(0, 0).completed);
     EXPECT_FALSE(Unlocked(1));
@@ -158,6 +158,37 @@ TEST_F(GameDataTest, ClearingProgressKeepsCheatsAndMute) {
     EXPECT_TRUE(quiet.Contains("ClearLevelData"));
     Restart();
     EXPECT_FALSE(Sub(0, 0).completed) << "the reset reached the file";
+}
+
+// A reset the disk refuses (here a folder stands where the store writes its new contents) keeps every
+// best time, in memory and in the file, so the next start shows the same game; once the disk takes
+// writes again the reset goes through.
+TEST_F(GameDataTest, AResetThatCannotBeWrittenClearsNothing) {
+    GameData::SetupLevels();
+    GameData::AutoCompleteLevel(0);
+    GameData::CompleteSubLevel(1, 0, 9);
+    GameData::seenIntro = true;
+    GameData::levelIndex = 1;
+    const std::string blocker = file + ".tmp";
+    std::filesystem::create_directory(blocker);
+
+    EXPECT_FALSE(GameData::ClearLevelData());
+    EXPECT_EQ(KeyValueStore::Default().size(), 6u);
+    EXPECT_TRUE(Sub(0, 4).completed);
+    EXPECT_EQ(Sub(1, 0).bestTime, 9);
+    EXPECT_TRUE(Unlocked(1));
+    EXPECT_TRUE(GameData::seenIntro) << "nothing of the run is reset either";
+    EXPECT_EQ(GameData::levelIndex, 1);
+    EXPECT_TRUE(quiet.Contains("could not be removed"));
+    Restart();
+    EXPECT_EQ(Sub(1, 0).bestTime, 9) << "the file still holds every time";
+    EXPECT_TRUE(Unlocked(1));
+
+    std::filesystem::remove(blocker);
+    EXPECT_TRUE(GameData::ClearLevelData());
+    Restart();
+    EXPECT_FALSE(Sub(0, 0).completed);
+    EXPECT_FALSE(Unlocked(1));
 }
 
 TEST_F(GameDataTest, TheComponentBuildsTheTableOnceAndSurvivesSceneLoads) {

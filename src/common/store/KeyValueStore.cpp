@@ -147,9 +147,16 @@ void KeyValueStore::SetInt(const std::string& key, int value) {
     Save();
 }
 
-void KeyValueStore::DeleteAll() {
-    values_.clear();
-    Save();
+bool KeyValueStore::DeleteAll() {
+    // A reset that reached memory but not the file would show a cleared game now and bring the old
+    // progress back at the next start (or drop it at the next save): keep both sides as they were.
+    std::map<std::string, int> kept;
+    kept.swap(values_);
+    if (Save()) return true;
+    values_.swap(kept);
+    log::Error(Where(path_) + ": could not remove the stored values; all " + std::to_string(values_.size()) +
+               " are kept");
+    return false;
 }
 
 void KeyValueStore::Load() {
@@ -214,8 +221,8 @@ void KeyValueStore::MoveAside(const std::string& reason) {
     log::Warning(Where(path_) + " is damaged: " + reason + "; moved aside to " + target + ", starting empty");
 }
 
-void KeyValueStore::Save() {
-    if (!writable_) return;
+bool KeyValueStore::Save() {
+    if (!writable_) return path_.empty();
 
     std::string content;
     content.reserve(32 + values_.size() * 24);
@@ -236,12 +243,12 @@ void KeyValueStore::Save() {
     if (ec) {
         log::Error(Where(path_) + ": could not save (creating the folder " + dir + ": " + ec.message() +
                    "); the change is kept in memory only");
-        return;
+        return false;
     }
     int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0) {
         fail("creating", tmp, errno);
-        return;
+        return false;
     }
     // The new contents must be on the disk before the rename makes them the store.
     if (!WriteAll(fd, content)) {
@@ -249,31 +256,32 @@ void KeyValueStore::Save() {
         ::close(fd);
         ::unlink(tmp.c_str());
         fail("writing", tmp, err);
-        return;
+        return false;
     }
     if (::fsync(fd) != 0) {
         int err = errno;
         ::close(fd);
         ::unlink(tmp.c_str());
         fail("flushing", tmp, err);
-        return;
+        return false;
     }
     if (::close(fd) != 0) {
         int err = errno;
         ::unlink(tmp.c_str());
         fail("closing", tmp, err);
-        return;
+        return false;
     }
     if (::rename(tmp.c_str(), path_.c_str()) != 0) {
         int err = errno;
         ::unlink(tmp.c_str());
         fail("renaming " + tmp + " to", path_, err);
-        return;
+        return false;
     }
     int err = 0;
     if (!SyncDirectory(dir, err))
         log::Warning(Where(path_) + ": saved, but flushing the folder " + dir + " failed (" + ErrnoText(err) +
                      "); a power cut now could bring back the previous contents");
+    return true;
 }
 
 namespace {

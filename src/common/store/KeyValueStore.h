@@ -24,8 +24,9 @@ class KeyValueStore {
     // Written to disk at once. A key holding a tab or a line break is refused (logged, not stored).
     // A failed write is logged and the value is still kept in memory.
     void SetInt(const std::string& key, int value);
-    // Removes every key, written at once.
-    void DeleteAll();
+    // Removes every key, written at once: all of them or, when the file cannot be written, none (logged,
+    // everything stays as it was in memory and on disk). False in that case.
+    bool DeleteAll();
 
     const std::string& path() const { return path_; }
     std::size_t size() const { return values_.size(); }
@@ -40,7 +41,8 @@ class KeyValueStore {
     void Load();
     // Moves a damaged file out of the way; on failure writes stay off so it is never overwritten.
     void MoveAside(const std::string& reason);
-    void Save();
+    // False when the contents could not be written (an in-memory store always succeeds).
+    bool Save();
 
     std::string path_;
     std::map<std::string, int> values_;

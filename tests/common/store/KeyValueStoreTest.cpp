@@ -281,8 +281,9 @@ TEST_F(KeyValueStoreTest, WriteFailureIsLoggedAndKeepsTheValueInMemory) {
     const std::string& error = Find(log::Level::Error)->text;
     EXPECT_NE(std::string::npos, error.find(blocked)) << error;
     EXPECT_NE(std::string::npos, error.find("Not a directory")) << error;
-    store.DeleteAll();
-    EXPECT_EQ(0u, store.size());
+    // Emptying cannot reach the file either, so nothing is dropped from memory.
+    EXPECT_FALSE(store.DeleteAll());
+    EXPECT_EQ(21, store.GetInt("Level 0-0Time", 0));
 }
 
 // Runs body in a child process without root's right to write anywhere, so that folder permissions
