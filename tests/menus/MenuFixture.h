@@ -1,0 +1,25 @@
+// Small helpers shared by the menu tests: a fresh progress table in memory and objects that can be
+// seen fading (a mesh renderer with its own material).
+#pragma once
+
+#include <string>
+
+#include "TestSupport.h"
+#include "common/core/World.h"
+
+namespace nf::menutest {
+
+// Progress as at a first start, kept in memory only; put back when the guard goes.
+struct FreshProgress {
+    FreshProgress();
+    ~FreshProgress();
+};
+
+// An active object with a cube renderer whose material alpha tweens can change.
+GameObject* AddVisible(World& world, const std::string& name, GameObject* parent = nullptr, int layer = 0);
+// The alpha of the object's first material.
+float AlphaOf(GameObject* object);
+// The local turn about the vertical axis, 0..360.
+float YawOf(GameObject* object);
+
+}  // namespace nf::menutest
