@@ -6,6 +6,7 @@
 #include "common/render/MeshRenderer.h"
 #include "folding/Fold.h"
 #include "progress/GameData.h"
+#include "support/CaseName.h"
 
 namespace nf {
 namespace {
@@ -100,6 +101,7 @@ TEST_F(FoldTest, FaceNamesCarryTheirAngle) {
 }
 
 struct ReleaseCase {
+    const char* name;
     float releaseAt;  // degrees above flat when the finger lifts
     bool folds;
 };
@@ -132,9 +134,12 @@ TEST_P(FoldReleaseTest, SnapsShutWithin15DegreesOfClosed) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Releases, FoldReleaseTest,
-                         ::testing::Values(ReleaseCase{76, true}, ReleaseCase{74, false},
-                                           ReleaseCase{45, false}, ReleaseCase{90, true},
-                                           ReleaseCase{130, true}));
+                         ::testing::Values(ReleaseCase{"At76Degrees", 76, true},
+                                           ReleaseCase{"At74Degrees", 74, false},
+                                           ReleaseCase{"At45Degrees", 45, false},
+                                           ReleaseCase{"Upright", 90, true},
+                                           ReleaseCase{"PastUprightAt130Degrees", 130, true}),
+                         test::CaseName());
 
 TEST_F(FoldTest, DraggingPastEitherEndKeepsTheFaceOnItsArc) {
     UseCamera({0.5f, 2.0f, -6.0f}, {0.5f, 0.5f, 0});

@@ -7,6 +7,7 @@
 #include "common/geometry/Geometry.h"
 #include "folding/Shape.h"
 #include "progress/GameData.h"
+#include "support/CaseName.h"
 #include "views/MultiShapeLevelView.h"
 #include "views/ShapeView.h"
 #include "views/StackedShapeView.h"
@@ -129,7 +130,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TurnRuleCase{"LastOfThree", {0, 0, 90}, 2, LevelMessage::RotateLast, false},
                       TurnRuleCase{"SecondOfFour", {0, 90, 0, 0}, 1, {}, false},
                       TurnRuleCase{"WithinFifteenDegreesSnaps", {0, 14}, 1, {}, true}),
-    [](const ::testing::TestParamInfo<TurnRuleCase>& i) { return std::string(i.param.name); });
+    test::CaseName());
 
 TEST(StackingTest, OutOfOrderShapesPileUpAndTheSecondIsReported) {
     Puzzle p({3, 0, {}});

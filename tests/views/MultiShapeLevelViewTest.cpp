@@ -6,6 +6,7 @@
 #include "common/sprite/SlicedSprite.h"
 #include "folding/Shape.h"
 #include "progress/GameData.h"
+#include "support/CaseName.h"
 #include "views/MultiShapeLevelView.h"
 #include "views/ShapeView.h"
 #include "views/StackedShapeView.h"
@@ -166,6 +167,7 @@ TEST(MultiShapeLevelViewTest, ADistractorAtTheFoldingPositionEndsThePendingRemin
 }
 
 struct ReleaseCase {
+    const char* name;
     float distance;  // from the folding position when the finger lifts
     bool arrives;
 };
@@ -200,8 +202,11 @@ TEST_P(NetDragTest, LandsWithinTheReleaseRadius) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Radius, NetDragTest,
-                         ::testing::Values(ReleaseCase{0, true}, ReleaseCase{6.5f, true},
-                                           ReleaseCase{7.5f, false}, ReleaseCase{10, false}));
+                         ::testing::Values(ReleaseCase{"OnTheFoldingPosition", 0, true},
+                                           ReleaseCase{"SixAndAHalfUnitsAway", 6.5f, true},
+                                           ReleaseCase{"SevenAndAHalfUnitsAway", 7.5f, false},
+                                           ReleaseCase{"TenUnitsAway", 10, false}),
+                         test::CaseName());
 
 TEST(MultiShapeLevelViewTest, ADraggedNetFollowsTheFingerAndGrowsTowardsTheFoldingPosition) {
     Puzzle p;

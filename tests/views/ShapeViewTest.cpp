@@ -8,6 +8,7 @@
 #include "folding/Fold.h"
 #include "folding/Shape.h"
 #include "progress/GameData.h"
+#include "support/CaseName.h"
 #include "views/MultiShapeLevelView.h"
 #include "views/ShapeView.h"
 #include "views/ViewFixture.h"
@@ -145,9 +146,7 @@ INSTANTIATE_TEST_SUITE_P(Gestures, ShapeViewTurnTest,
                                            TurnCase{"FingersFarFromTheCentre", true, {-560, -200}, false},
                                            TurnCase{"ShiftAndMouseNearby", false, {-200, -100}, true},
                                            TurnCase{"ShiftAndMouseAnywhere", false, {-600, 300}, true}),
-                         [](const ::testing::TestParamInfo<TurnCase>& i) {
-                             return std::string(i.param.name);
-                         });
+                         test::CaseName());
 
 TEST(ShapeViewTest, OneFingerFoldsAFaceWithoutTurningTheView) {
     Puzzle p;
