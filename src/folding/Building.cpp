@@ -34,6 +34,10 @@ void Building::setup() {
         s->transform().setLocalPosition(i == 0 ? Vec3(0, 0, 0) : Vec3(3, 0, 3));
         s->foldingPosition = s->transform().position();
     }
+    // The first net is folded where it stands and cannot be dragged (its drag plane has no normal), so its
+    // home is the bench origin, wherever the scene author put it; otherwise the building could never
+    // complete.
+    shapes[0]->originalPosition = shapes[0]->foldingPosition;
 }
 
 void Building::enable() {

@@ -15,6 +15,7 @@
 #include "folding/Shape.h"
 #include "folding/net/NetModel.h"
 #include "progress/GameData.h"
+#include "support/CaseName.h"
 #include "support/PlayerBot.h"
 
 namespace nf {
@@ -235,10 +236,20 @@ TEST(NetSceneTest, ABuildingLaysOutItsNetsToBeFolded) {
     EXPECT_FALSE(scene.building->draggingShape);
 }
 
-TEST(NetSceneTest, ABuildingCompletesWhenEveryShapeIsFoldedAndHome) {
-    BuildingScene scene(R"([
-        { "prefab": "net:cube_cross", "components": [ { "type": "Shape" } ] },
-        { "prefab": "net:cuboid_2x1x1_cross", "transform": { "position": [-3, 0, -1] }, "components": [ { "type": "Shape" } ] } ])");
+// Where the scene author put the first net: the bench lays it out at its origin to be folded, and that is
+// where it stays, so that is its home.
+struct FirstNetCase {
+    const char* name;
+    const char* position;
+};
+class BuildingCompletionTest : public ::testing::TestWithParam<FirstNetCase> {};
+
+TEST_P(BuildingCompletionTest, CompletesWhenEveryShapeIsFoldedAndHome) {
+    BuildingScene scene((std::string(R"([
+        { "prefab": "net:cube_cross", "transform": { "position": )") +
+                         GetParam().position + R"( }, "components": [ { "type": "Shape" } ] },
+        { "prefab": "net:cuboid_2x1x1_cross", "transform": { "position": [-3, 0, -1] }, "components": [ { "type": "Shape" } ] } ])")
+                            .c_str());
     PlayerBot bot(scene.world);
     bot.Frames(200);
     auto& shapes = scene.building->shapes;
@@ -268,7 +279,14 @@ TEST(NetSceneTest, ABuildingCompletesWhenEveryShapeIsFoldedAndHome) {
     EXPECT_EQ(done, 1);
     EXPECT_TRUE(scene.building->isComplete());
     EXPECT_FALSE(scene.building->enabled());
+    EXPECT_TRUE(shapes[0]->isPlacedCorrectly());
+    EXPECT_EQ(shapes[0]->transform().localPosition(), Vec3(0, 0, 0));
 }
+
+INSTANTIATE_TEST_SUITE_P(FirstNet, BuildingCompletionTest,
+                         ::testing::Values(FirstNetCase{"AtTheBenchOrigin", "[0, 0, 0]"},
+                                           FirstNetCase{"AuthoredAwayFromTheOrigin", "[2, 0, 1.5]"}),
+                         test::CaseName());
 
 }  // namespace
 }  // namespace nf
