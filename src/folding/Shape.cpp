@@ -173,10 +173,10 @@ void Shape::disable() {
         if (Fold* fold = f.get()) fold->disable();
 }
 
-void Shape::Step() {
+void Shape::Step(bool countIdle) {
     if (GameData::paused || !acceptInput) return;
     ParseInput();
-    IdleTimer();
+    if (countIdle) IdleTimer();
 }
 
 void Shape::Probe(Vec2 position, Camera& camera, LayerMask mask) {

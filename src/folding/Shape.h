@@ -66,8 +66,8 @@ class Shape : public Component {
     void disableColliders();
     void AddIdleTime(float time) { elapsedTime -= time; }
     // One frame of input parsing and the idle timer (what Update runs; views run it once more to let the
-    // net see a release).
-    void Step();
+    // net see a release). An owner that has already counted this frame's idle time passes false.
+    void Step(bool countIdle = true);
     // The idle timer alone, for owners that keep a net counting while the child is not touching it.
     void IdleTimer();
 

@@ -16,8 +16,8 @@
 //
 // Scene content: a "Library" object with children "Slot1".."Slot4" (each a SlicedSprite whose rectangle
 // starts at the node's origin, tested against the scene's 2D camera); children "Work Area" and
-// "The Stack" of this object, the stacked views below "The Stack"; shape views below this object (so
-// that this object's per-frame step runs before theirs); an object tagged "LevelManager".
+// "The Stack" of this object, the stacked views below "The Stack"; the shape views anywhere in the
+// scene; an object tagged "LevelManager".
 // Uses: common (core, geometry, physics, input, tween, sprite), progress, folding/Shape, views.
 #pragma once
 

@@ -142,19 +142,25 @@ void ShapeView::SetNetAcceptsInput(bool on) {
 
 void ShapeView::StepNet(bool release) {
     std::uint64_t frame = world().time().frameCount;
-    if (netSteppedFrame_ == frame) return;
-    netSteppedFrame_ = frame;
     Shape* s = netShape.get();
     if (GameData::paused || !s || !s->gameObject().activeInHierarchy()) return;
+    // This view's own per-frame step and the level view's input step may come in either order, as the
+    // scene places them: the net reads input once a frame, as soon as the view lets it, and counts idle
+    // time once a frame.
+    bool idleCounted = idleFrame_ == frame;
     // A switched-off net (finished) reads no touches, but still sees the release of the press that
     // finished it.
     if (netAcceptsInput_ && (release || s->enabled())) {
+        if (inputFrame_ == frame) return;
+        inputFrame_ = frame;
+        idleFrame_ = frame;
         s->acceptInput = true;
-        s->Step();
+        s->Step(!idleCounted);
         s->acceptInput = false;
-    } else if (state == ShapeViewState::Folding) {
+    } else if (state == ShapeViewState::Folding && !idleCounted) {
         // The net counts idle time only while it reads input; under a view it keeps counting between
         // touches, so the hesitation hints come whether or not the child is touching it.
+        idleFrame_ = frame;
         s->IdleTimer();
     }
 }

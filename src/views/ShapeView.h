@@ -102,12 +102,13 @@ class ShapeView : public Component {
     void RestoreColliders();
     void SetNetAcceptsInput(bool on);
     // One frame of the net: input parsing and idle timer while it reads input, else the idle timer
-    // alone while folding. At most once per frame.
-    void StepNet(bool allowParse);
+    // alone while folding. Each at most once per frame.
+    void StepNet(bool release);
     void TurnStep();
 
     bool netAcceptsInput_ = false;
-    std::uint64_t netSteppedFrame_ = 0;
+    std::uint64_t inputFrame_ = 0;
+    std::uint64_t idleFrame_ = 0;
     std::vector<RemovedCollider> removed_;
 };
 

@@ -18,6 +18,7 @@ namespace nf {
 namespace {
 
 using viewtest::Puzzle;
+using viewtest::PuzzleOptions;
 
 bool RayHitsNet(Puzzle& p, int i) {
     RaycastHit hit;
@@ -164,6 +165,39 @@ TEST(ShapeViewTest, OneFingerFoldsAFaceWithoutTurningTheView) {
     EXPECT_TRUE(v->IsFolded());
     EXPECT_FALSE(v->NetAcceptsInput());
 }
+
+// Scene authors may put the shape views anywhere: the nets see the press that starts a fold and the taps
+// of a double tap whichever per-frame step runs first.
+struct SceneOrderCase {
+    const char* name;
+    bool viewsAheadOfLevel;
+};
+class ShapeViewSceneOrderTest : public ::testing::TestWithParam<SceneOrderCase> {};
+
+TEST_P(ShapeViewSceneOrderTest, TheNetFoldsAndHearsDoubleTaps) {
+    PuzzleOptions options;
+    options.viewsAheadOfLevel = GetParam().viewsAheadOfLevel;
+    Puzzle p(options);
+    p.Start();
+    p.PickFirst(0);
+    ASSERT_EQ(p.State(), LevelStates::Folding);
+    p.Seconds(3.0f);  // the faces learn their up direction
+    p.TapAt(p.NetPixel(0));
+    p.TapAt(p.NetPixel(0));
+    EXPECT_EQ(p.Count(LevelMessage::NetDoubleTap), 1);
+    p.Seconds(0.5f);
+    Fold* face = p.nets[0]->folds[0].get();
+    ASSERT_TRUE(face);
+    std::string failure;
+    EXPECT_TRUE(p.bot.FoldFace(*face, &failure)) << failure;
+    EXPECT_EQ(p.Count(LevelMessage::FoldFolded), 1);
+    EXPECT_TRUE(p.views[0]->IsFolded());
+}
+
+INSTANTIATE_TEST_SUITE_P(SceneOrder, ShapeViewSceneOrderTest,
+                         ::testing::Values(SceneOrderCase{"ViewsBelowTheLevelView", false},
+                                           SceneOrderCase{"ViewsAheadOfTheLevelView", true}),
+                         test::CaseName());
 
 // The view lets the net see each release once, so two quick taps on the net make a double tap.
 TEST(ShapeViewTest, TwoTapsOnTheNetAreADoubleTap) {

@@ -131,6 +131,7 @@ Puzzle::Puzzle(const PuzzleOptions& options) {
         slot->AddComponent<SlicedSprite>()->setDimensions({100, 100});
     }
 
+    GameObject* table = options.viewsAheadOfLevel ? world.CreateObject("Table") : nullptr;
     GameObject* root = world.CreateObject("Level 1-1");
     Node(world, "Work Area", root, {0, 0, 0});
     stack = Node(world, "The Stack", root, kStackPosition);
@@ -140,7 +141,7 @@ Puzzle::Puzzle(const PuzzleOptions& options) {
     int total = options.needed + options.distractors;
     for (int i = 0; i < total; ++i) {
         std::string n = std::to_string(i);
-        GameObject* v = Node(world, "View " + n, root, kFoldingPosition);
+        GameObject* v = Node(world, "View " + n, table ? table : root, kFoldingPosition);
         GameObject* net = BuildTestNet(world, "Net " + n, v, 1, kFoldingLayer);
         net->transform().setLocalPosition({0, -0.5f, 0});
         GameObject* complete = Node(world, "Complete", v, {0, -0.5f, 0});

@@ -62,6 +62,9 @@ struct PuzzleOptions {
     int distractors = 0;  // shapes not in the picture
     // Yaw (degrees) of each stacked view's building orientation, needed shapes then distractors.
     std::vector<float> buildingYaw;
+    // The shape views sit under a "Table" object ahead of the puzzle's root in the scene, so their
+    // per-frame steps run before the level view's.
+    bool viewsAheadOfLevel = false;
 };
 
 constexpr int kFoldingLayer = 8;
