@@ -28,3 +28,9 @@ add_custom_command(
 add_custom_target(netfold_puzzles ALL DEPENDS ${NETFOLD_PUZZLE_SCENES} ${NETFOLD_PUZZLE_CATALOGUE})
 add_dependencies(netfold netfold_puzzles)
 cmake_language(DEFER CALL add_dependencies netfold_tests netfold_puzzles)
+
+# The contact sheet: every puzzle's building in one picture (build/<preset>/contact-sheet.png), drawn
+# off-screen from the catalogue. Run as a test so the picture is made on every test run.
+add_test(NAME PuzzleContactSheet
+         COMMAND contactsheet ${NETFOLD_PUZZLE_CATALOGUE} ${CMAKE_BINARY_DIR}/contact-sheet.png)
+set_tests_properties(PuzzleContactSheet PROPERTIES ENVIRONMENT "SDL_AUDIODRIVER=dummy")

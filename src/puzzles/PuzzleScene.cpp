@@ -51,7 +51,8 @@ Quat CameraRotation(float pitch, float yaw) {
     return glm::angleAxis(yaw * kDegToRad, Vec3(0, 1, 0)) * glm::angleAxis(pitch * kDegToRad, Vec3(1, 0, 0));
 }
 
-// Where a camera looking down by `pitch` and across by `yaw` stands to see the whole box, with a margin.
+}  // namespace
+
 Vec3 FitCamera(Vec3 lo, Vec3 hi, float pitch, float yaw, float fieldOfView, float aspect, float margin) {
     const Quat q = CameraRotation(pitch, yaw);
     const Vec3 f = q * Vec3(0, 0, 1), r = q * Vec3(1, 0, 0), u = q * Vec3(0, 1, 0);
@@ -67,6 +68,8 @@ Vec3 FitCamera(Vec3 lo, Vec3 hi, float pitch, float yaw, float fieldOfView, floa
     }
     return centre - f * d;
 }
+
+namespace {
 
 json CameraObject(const std::string& name, const std::string& tag, int layer, Vec3 position, float pitch,
                   float yaw, json camera) {

@@ -29,6 +29,10 @@ nlohmann::ordered_json BuildPuzzleScene(const Puzzle& puzzle, const PuzzleLayout
 // the title, and each net with its colour and building pose, needed shapes first.
 nlohmann::ordered_json PuzzleCatalogueEntry(const Puzzle& puzzle, const PuzzleLayout& layout);
 
+// Where a camera turned by `pitch` (down) and `yaw` (across) stands to see the whole box with a margin
+// (1 fits it exactly); `fieldOfView` is vertical, `aspect` width over height.
+Vec3 FitCamera(Vec3 lo, Vec3 hi, float pitch, float yaw, float fieldOfView, float aspect, float margin);
+
 // Scene text a designer can read: objects indented, lists of numbers on one line.
 std::string PuzzleJsonText(const nlohmann::ordered_json& j);
 
