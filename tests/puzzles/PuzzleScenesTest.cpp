@@ -1,5 +1,6 @@
 // Every puzzle scene the build makes from assets/puzzles loads without a fault and is played to the end
-// by the bot through real input (the mouse for some, a finger for others), with a stand-in level manager.
+// by the bot through real input (the mouse for some, a finger for others), with a stand-in level manager,
+// inside its third goal time.
 #include <gtest/gtest.h>
 
 #include "TestSupport.h"
@@ -71,6 +72,12 @@ TEST_P(PuzzleSceneTest, LoadsAndIsPlayedToTheEnd) {
     }
     std::string failure;
     EXPECT_TRUE(solver.Solve(&failure)) << name << ": " << failure;
+    const double taken = world.time().time - solver.firstTouchTime;
+    GameData::SetupLevels();
+    const auto& goals =
+        GameData::levels[std::size_t(c.level - 1)].sublevels[std::size_t(c.subLevel - 1)].goalTimes;
+    // A puzzle even the bot cannot finish inside its third goal time is too big for its place in the table.
+    EXPECT_LT(taken, goals[2]) << name << " took " << taken << " s";
     bot.Frames(120);
     EXPECT_EQ(standIn->completions, 1) << name;
     EXPECT_FALSE(log.Contains("error")) << logText();

@@ -33,6 +33,7 @@ Vec2 PuzzleSolver::SlotCentre(const MultiShapeLevelView& view, int shape) const 
 
 bool PuzzleSolver::SolveSingle(LevelView& view, std::string* failure) {
     Seconds(3.5f);
+    firstTouchTime = world_.time().time;
     if (!view.shape) {
         if (failure) *failure = "the view has no net";
         return false;
@@ -52,6 +53,7 @@ bool PuzzleSolver::SolveBuilding(MultiShapeLevelView& v, std::string* failure) {
     for (int i = 0; i < needed; ++i) {
         ShapeView* view = v.shapeViews[std::size_t(i)].get();
         if (i == 0) {
+            firstTouchTime = world_.time().time;
             bot_.Tap(bot_.OnScreen(view->netShape->transform().position()));
         } else {
             const Vec2 slot = SlotCentre(v, i);
@@ -109,6 +111,7 @@ bool PuzzleSolver::SolveBuilding(MultiShapeLevelView& v, std::string* failure) {
 }
 
 bool PuzzleSolver::Solve(std::string* failure) {
+    firstTouchTime = -1;
     if (auto* building = world_.FindObjectOfType<MultiShapeLevelView>())
         return SolveBuilding(*building, failure);
     if (auto* single = world_.FindObjectOfType<LevelView>()) return SolveSingle(*single, failure);

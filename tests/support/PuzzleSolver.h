@@ -21,6 +21,8 @@ class PuzzleSolver {
     bool SolveBuilding(MultiShapeLevelView& view, std::string* failure);
     // Whichever view the loaded scenes hold.
     bool Solve(std::string* failure);
+    // Game time of the solver's first touch (the level timer starts there), or negative before it.
+    double firstTouchTime = -1;
 
   private:
     void Seconds(float s) { bot_.Frames(int(s * 60 + 0.5f)); }
