@@ -1,0 +1,38 @@
+// The coaching voice of a puzzle: one line at a time, each a voice-over sequence on a child of the
+// "Scaffolding" object named after its ScaffoldingLine. Starting a line stops the one before; every stop
+// tells the level manager (cancelCallback) so it drops the hints that went with the stopped line. It also
+// deals out the positive remarks and the next-building remarks so that none repeats straight away.
+#pragma once
+
+#include <functional>
+#include <vector>
+
+#include "common/core/Component.h"
+#include "common/core/Lifetime.h"
+#include "level/ScaffoldingLine.h"
+
+namespace nf {
+
+class VoiceoverSequence;
+
+class Scaffolding : public Component {
+  public:
+    Ref<VoiceoverSequence> currentVO;
+    std::function<void()> cancelCallback;
+
+    void PlayLine(ScaffoldingLine line);
+    void StopPlaying();
+    void PlayNextBuilding();
+    void PlaySomethingPositive();
+
+    // Every line some part of the game plays from the level scene (the help lines arrive with the help).
+    static const std::vector<ScaffoldingLine>& PlayableLines();
+
+    // The sequence of a line (a direct child named after it), or null.
+    VoiceoverSequence* SequenceOf(ScaffoldingLine line) const;
+
+  protected:
+    void Awake() override;
+};
+
+}  // namespace nf
