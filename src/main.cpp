@@ -1,3 +1,13 @@
 #include "common/app/App.h"
+#include "common/app/CommandLine.h"
+#include "progress/GameData.h"
 
-int main(int argc, char** argv) { return nf::RunApp(argc, argv); }
+int main(int argc, char** argv) {
+    // --level and --sublevel choose the puzzle the scene "level" opens (the level manager reports a
+    // choice outside the level table).
+    nf::SetStartHook([](const nf::CommandLine& cl) {
+        if (cl.level > 0) nf::GameData::levelIndex = cl.level - 1;
+        if (cl.subLevel > 0) nf::GameData::subLevelIndex = cl.subLevel - 1;
+    });
+    return nf::RunApp(argc, argv);
+}

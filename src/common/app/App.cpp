@@ -19,6 +19,7 @@
 namespace nf {
 namespace {
 const char* gStartScene = "Demo";
+std::function<void(const CommandLine&)> gStartHook;
 
 std::string JoinPath(const std::string& folder, const std::string& file) {
     return (std::filesystem::path(folder) / file).string();
@@ -26,6 +27,7 @@ std::string JoinPath(const std::string& folder, const std::string& file) {
 }  // namespace
 
 void SetStartScene(const char* name) { gStartScene = name; }
+void SetStartHook(std::function<void(const CommandLine&)> hook) { gStartHook = std::move(hook); }
 
 int RunApp(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
@@ -80,6 +82,7 @@ int RunApp(int argc, char** argv) {
         world.time().fixedStep = cl.fixedStep > 0 ? cl.fixedStep : 0;
         world.setScreenSize(platform->drawableSize());
         for (const std::string& f : ContentFolders()) world.scenes().AddSearchFolder(JoinPath(f, "scenes"));
+        if (gStartHook) gStartHook(cl);
         std::string first = cl.scene.empty() ? gStartScene : cl.scene;
         // A scene with faults still plays (they are logged); only a missing one stops the game.
         if (!world.scenes().LoadSceneNow(first) && !world.scenes().GetSceneByName(first)) {

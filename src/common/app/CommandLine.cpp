@@ -11,6 +11,8 @@ const char* CommandLineHelp() {
            "display)\n"
            "  --headless            no window and no drawing (tests, tools, automated play)\n"
            "  --scene NAME          the first scene to load\n"
+           "  --level N             the level a puzzle scene opens (1-8; with --scene level)\n"
+           "  --sublevel N          the puzzle of that level (1-5)\n"
            "  --frames N            exit after N frames\n"
            "  --script FILE         play input events from FILE (lines: FRAME EVENT ARGS...)\n"
            "  --fixed-step SECONDS  every frame lasts exactly this long (default 1/60 when headless)\n"
@@ -62,6 +64,13 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
             cl.platform.mode = PlatformMode::Headless;
         else if (a == "--scene") {
             if (!value(cl.scene)) return std::nullopt;
+        } else if (a == "--level" || a == "--sublevel") {
+            // Checked against the level table by the game, which names a puzzle that does not exist.
+            long n = 0;
+            if (!value(v)) return std::nullopt;
+            if (!ParseLong(v, n) || n < 1 || n > 1000)
+                return error = a + " needs a whole number from 1", std::nullopt;
+            (a == "--level" ? cl.level : cl.subLevel) = int(n);
         } else if (a == "--frames") {
             if (!value(v)) return std::nullopt;
             if (!ParseLong(v, cl.frames) || cl.frames < 0)

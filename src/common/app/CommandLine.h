@@ -11,7 +11,9 @@ namespace nf {
 
 struct CommandLine {
     PlatformOptions platform;
-    std::string scene;             // first scene; empty = the game's own start
+    std::string scene;  // first scene; empty = the game's own start
+    int level = 0;      // 1-based level and sub-level of the puzzle to open; 0 = not given
+    int subLevel = 0;
     long frames = -1;              // exit after this many frames; -1 = run until closed
     std::string script;            // a file of input events at given frames
     float fixedStep = -1;          // seconds per frame; -1 = real time (1/60 s when headless)
