@@ -3,6 +3,8 @@
 #include "progress/GameData.h"
 
 int main(int argc, char** argv) {
+    // The game opens at the splash, which picks the art for the screen and goes on to the title.
+    nf::SetStartScene("splash");
     // --level and --sublevel choose the puzzle the scene "level" opens (the level manager reports a
     // choice outside the level table).
     nf::SetStartHook([](const nf::CommandLine& cl) {
