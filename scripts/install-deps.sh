@@ -11,6 +11,9 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   librsvg2-bin espeak-ng sox libsox-fmt-all ffmpeg
   fonts-comfortaa xvfb xauth
+  festival
+  festvox-us-slt-hts
+  festvox-kallpc16k
 )
 
 missing=()
