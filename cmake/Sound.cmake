@@ -16,11 +16,10 @@ if(NOT NETFOLD_SOX_HELP MATCHES "AUDIO FILE FORMATS:[^\n]* ogg")
 endif()
 
 # The synth's own sources are inputs: changing the synth renders every sound again, changing the game
-# (which the tool links too) does not.
+# does not (the tool does not link it).
 file(GLOB NETFOLD_SYNTH_SOURCES CONFIGURE_DEPENDS
   ${CMAKE_SOURCE_DIR}/tools/synth/*.cpp
-  ${CMAKE_SOURCE_DIR}/src/common/audio/synth/*.cpp
-  ${CMAKE_SOURCE_DIR}/src/common/audio/synth/*.h)
+  ${CMAKE_SOURCE_DIR}/tools/synth/*.h)
 
 set(NETFOLD_SOUND_OUTPUTS)
 foreach(kind sfx music)

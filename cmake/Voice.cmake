@@ -86,7 +86,7 @@ add_custom_command(
   DEPENDS voice ${NETFOLD_VOICE_TIMINGS}
   COMMENT "Timing the hosts' mouths"
   VERBATIM)
-target_sources(netfold_game PRIVATE ${NETFOLD_VOICE_ROWS})
+target_sources(netfold_lib_voice PRIVATE ${NETFOLD_VOICE_ROWS})
 
 add_custom_target(netfold_voices ALL DEPENDS ${NETFOLD_VOICE_OUTPUTS} ${NETFOLD_VOICE_ROWS})
 add_dependencies(netfold netfold_voices)

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "common/audio/synth/Synth.h"
+#include "synth/Synth.h"
 
 namespace {
 

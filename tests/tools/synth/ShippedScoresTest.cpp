@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "common/audio/AudioClip.h"
-#include "common/audio/synth/Synth.h"
+#include "synth/Synth.h"
 #include "tools/synth/SynthTestHelpers.h"
 
 namespace nf {

@@ -7,7 +7,7 @@
 
 #include "common/audio/AudioClip.h"
 #include "common/audio/AudioTestHelpers.h"
-#include "common/audio/synth/Synth.h"
+#include "synth/Synth.h"
 #include "tools/synth/SynthTestHelpers.h"
 
 namespace nf {

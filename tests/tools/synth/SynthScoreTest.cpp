@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "common/audio/synth/Synth.h"
+#include "synth/Synth.h"
 #include "tools/synth/SynthTestHelpers.h"
 
 namespace nf {

@@ -1,4 +1,4 @@
-#include "common/audio/synth/Synth.h"
+#include "synth/Synth.h"
 
 #include <algorithm>
 #include <cctype>
