@@ -1,0 +1,138 @@
+// The menu screens drawn off-screen at a phone, a wide phone and a tablet size: every button sits on the
+// screen, big enough for a small finger, and the large screens use the double-resolution art. The
+// pictures are kept (NETFOLD_SCREENSHOT_DIR, else ./screenshots) for people to look at.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+
+#include "TestSupport.h"
+#include "common/app/Platform.h"
+#include "common/sprite/ArtSet.h"
+#include "common/sprite/Button.h"
+#include "common/sprite/Camera2D.h"
+#include "menus/EndScreenManager.h"
+#include "menus/TitleScreenManager.h"
+#include "progress/GameData.h"
+#include "support/Offscreen.h"
+
+namespace nf {
+namespace {
+
+struct Size {
+    int width, height;
+    const char* artSet;
+};
+const Size kSizes[] = {{1280, 720, "1x"}, {2400, 1080, "2x"}, {2048, 1536, "2x"}};
+
+struct Shot {
+    const char* name;
+    const char* scene;
+    float seconds;                     // after the scene opens
+    std::function<void(World&)> act;   // done at the start, before the wait
+    std::vector<const char*> buttons;  // must be on the screen and at least 150 px at 2400 x 1080
+};
+
+std::string Folder() {
+    const char* env = std::getenv("NETFOLD_SCREENSHOT_DIR");
+    std::string folder = std::string(env && *env ? env : "screenshots") + "/menus";
+    std::filesystem::create_directories(folder);
+    return folder;
+}
+
+// The button's hit rectangle on the screen, pixels.
+Rect2 ScreenRectOf(World& w, const Button& b) {
+    const Camera2D* cam = w.FindObjectOfType<Camera2D>();
+    const Rect2 r = b.HitRect();
+    const Transform& t = b.transform();
+    Vec2 a = cam->WorldToScreen(t.TransformPoint({r.min.x, r.min.y, 0}));
+    Vec2 c = cam->WorldToScreen(t.TransformPoint({r.max.x, r.max.y, 0}));
+    return {glm::min(a, c), glm::max(a, c)};
+}
+
+TEST(MenuScreenshotsTest, EveryScreenFitsEachDeviceWithFingerSizedButtons) {
+    const Shot shots[] = {
+        {"title", "title", 1.5f, nullptr, {"Play Button", "Info Button", "Music Button"}},
+        {"title-info",
+         "title",
+         2.5f,
+         [](World& w) { w.FindObjectOfType<TitleScreenManager>()->ShowInfo(); },
+         {"Info/Credits Link", "Info/How To Link", "Info/Close"}},
+        {"title-credits",
+         "title",
+         2.5f,
+         [](World& w) { w.FindObjectOfType<TitleScreenManager>()->ShowCredits(); },
+         {"Credits/Back", "Credits/Close"}},
+        {"title-howto1",
+         "title",
+         2.5f,
+         [](World& w) { w.FindObjectOfType<TitleScreenManager>()->ShowHowTo1(); },
+         {"How To 1/Back", "How To 1/Next", "How To 1/Close"}},
+        {"title-howto2",
+         "title",
+         2.5f,
+         [](World& w) { w.FindObjectOfType<TitleScreenManager>()->ShowHowTo2(); },
+         {"How To 2/Back", "How To 2/Close"}},
+        {"end-fireworks", "end", 6.0f, nullptr, {}},
+        {"end-panel", "end", 24.0f, nullptr, {"Call To Action/Continue", "Call To Action/Start Again"}},
+    };
+    const std::string before = ArtSet::Current();
+    for (const Size& size : kSizes) {
+        std::string reason;
+        auto platform = test::MakeOffscreenPlatform(size.width, size.height, &reason);
+        if (!platform) GTEST_SKIP() << reason;
+        const std::string label = std::to_string(size.width) + "x" + std::to_string(size.height);
+        for (const Shot& shot : shots) {
+            SCOPED_TRACE(std::string(shot.name) + " at " + label);
+            GameData::ResetForNewProcess();
+            World w;
+            test::LogCapture quiet;
+            w.time().fixedStep = 1.0f / 60.0f;
+            w.setScreenSize({float(size.width), float(size.height)});
+            w.scenes().AddSearchFolder(std::string(NETFOLD_ASSET_DIR) + "/scenes");
+            // The splash chooses the art for the screen, as when the game starts.
+            w.scenes().LoadSceneNow("splash");
+            w.Frame(1.0f / 60.0f);
+            EXPECT_EQ(ArtSet::Current(), size.artSet);
+            w.scenes().LoadSceneNow(shot.scene);
+            test::RunFrames(w, 2);
+            if (shot.act) shot.act(w);
+            test::RunFrames(w, int(shot.seconds * 60));
+            platform->Render(w);
+            platform->SaveScreenshot(Folder() + "/" + shot.name + "-" + label + ".png");
+
+            std::vector<std::uint8_t> px;
+            int pw = 0, ph = 0;
+            ASSERT_TRUE(platform->ReadPixels(px, pw, ph));
+            int minLuma = 255, maxLuma = 0;
+            for (std::size_t i = 0; i < px.size(); i += 4 * 97) {
+                const int luma = (px[i] * 3 + px[i + 1] * 6 + px[i + 2]) / 10;
+                minLuma = std::min(minLuma, luma);
+                maxLuma = std::max(maxLuma, luma);
+            }
+            EXPECT_GT(maxLuma - minLuma, 60) << "a picture, not a blank screen";
+
+            for (const char* path : shot.buttons) {
+                GameObject* g = w.Find(path);
+                ASSERT_NE(g, nullptr) << path;
+                const Button* b = g->GetComponent<Button>();
+                ASSERT_NE(b, nullptr) << path;
+                const Rect2 r = ScreenRectOf(w, *b);
+                EXPECT_GE(r.min.x, 0) << path;
+                EXPECT_GE(r.min.y, 0) << path;
+                EXPECT_LE(r.max.x, size.width) << path;
+                EXPECT_LE(r.max.y, size.height) << path;
+                if (size.width == 2400) {
+                    EXPECT_GE(std::min(r.size().x, r.size().y), 150) << path;
+                }
+            }
+        }
+    }
+    GameData::ResetForNewProcess();
+    ArtSet::SetCurrent(before);
+}
+
+}  // namespace
+}  // namespace nf
