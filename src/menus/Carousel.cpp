@@ -37,6 +37,8 @@ bool IsSubLevelCompleted(int levelIndex, int subLevelIndex) {
 
 void Carousel::Start() {
     log::Debug("Carousel Start");
+    // Right from the first frame, before the screen names the level: nets or models as progress says.
+    ToggleNets();
     SetSubLevel(0, false);
     log::Debug("Carousel Start Done");
 }

@@ -53,7 +53,10 @@ void PreviewRender::Start() {
     const int s = ArtSet::Current() == "2x" ? 1 : 0;
     const int pw = std::max(1, w << s), ph = std::max(1, h << s);
     renderTexture = Texture::MakeRenderTarget("Preview " + gameObject().path(), pw, ph);
-    if (Camera* c = startingCamera.get()) SetCamera(c);
+    if (Camera* c = previewCamera.get())
+        SetCamera(c);  // attached while the picture was still hidden
+    else if (Camera* c = startingCamera.get())
+        SetCamera(c);
 
     GameObject* r = world().CreateObject("renderer", &gameObject());
     r->setLayer(gameObject().layer());
@@ -61,6 +64,7 @@ void PreviewRender::Start() {
     sprite->SetSprite(SpriteCollection::FromTexture("renderer", renderTexture,
                                                     Vec4(0, 0, float(pw), float(ph)), Vec2(0, 0), 1.0f),
                       "renderer");
+    sprite->sortingOrder = sortingOrder;
     r->transform().setLocalPosition(Vec3(0, 0, 0));
     const float scale = RendererScale(pw);
     r->transform().setLocalScale(Vec3(scale, scale, scale));
@@ -74,7 +78,9 @@ void PreviewRender::SetCamera(Camera* camera) {
     }
     previewCamera = camera;
     if (!camera) return;
-    camera->setEnabled(true);
+    // While the picture is hidden the camera waits; it draws as soon as the picture shows.
+    // A camera without the picture would draw over the whole screen, so it stays off until Start.
+    camera->setEnabled(isActiveAndEnabled() && renderTexture != nullptr);
     camera->depth = 2;
     camera->targetTexture = renderTexture;
     pendingDraws_ = 1;
@@ -110,6 +116,10 @@ void PreviewRender::Update() {
     } else {
         camera->setEnabled(false);
     }
+}
+
+void PreviewRender::OnDisable() {
+    if (Camera* c = previewCamera.get(); c && c->targetTexture == renderTexture) c->setEnabled(false);
 }
 
 void PreviewRender::OnDestroy() {

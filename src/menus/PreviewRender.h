@@ -23,6 +23,7 @@ struct Texture;
 class PreviewRender : public Component {
   public:
     Vec2 targetSize{320, 240};  // units
+    int sortingOrder = 2;       // of the "renderer" sprite, to draw over the panel behind it
     Ref<Camera> startingCamera;
     Ref<Camera> previewCamera;
     std::shared_ptr<Texture> renderTexture;
@@ -42,6 +43,9 @@ class PreviewRender : public Component {
     virtual float RendererScale(int pixelWidth) const { return targetSize.x / float(pixelWidth); }
     void Start() override;
     void Update() override;
+    // A hidden picture costs nothing: its camera rests until the picture shows again.
+    void OnEnable() override { pendingDraws_ = 1; }
+    void OnDisable() override;
     void OnDestroy() override;
 
   private:
