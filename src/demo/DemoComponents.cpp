@@ -33,6 +33,32 @@ static const ComponentRegistration<DemoSceneSwitch> kSwitch("DemoSceneSwitch",
                                                                 t.Message("Open", &DemoSceneSwitch::Open);
                                                             });
 
+static const ComponentRegistration<DemoOverlay> kOverlay("DemoOverlay", [](TypeBuilder<DemoOverlay>& t) {
+    t.Field("overlay", &DemoOverlay::overlay);
+    t.Message("Open", &DemoOverlay::Open);
+    t.Message("Close", &DemoOverlay::Close);
+});
+
+void DemoOverlay::Open() {
+    if (open) return;
+    open = true;
+    if (Fader* fader = Fader::Find(world())) fader->Dim();
+    SendMessage(overlay.get(), "SlideIn");
+}
+
+void DemoOverlay::Close() {
+    if (!open) return;
+    open = false;
+    if (Fader* fader = Fader::Find(world())) fader->UnDim();
+    SendMessage(overlay.get(), "SlideOut");
+}
+
+void DemoOverlay::Update() {
+    if (!open || !world().input().GetKeyDown(Key::Escape)) return;
+    const Fader* fader = Fader::Find(world());
+    if (!fader || fader->ShouldAllowBackButton()) Close();
+}
+
 void DemoSceneSwitch::Open(std::string scene) {
     if (Fader* fader = Fader::Find(world()))
         fader->FadeOut(scene);

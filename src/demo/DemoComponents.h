@@ -53,4 +53,16 @@ class DemoSceneSwitch : public Component {
     void Update() override;
 };
 
+// A page that slides over the dimmed demo ("Open" and "Close" from its buttons; Escape closes it too).
+class DemoOverlay : public Component {
+  public:
+    Ref<GameObject> overlay;  // an object with a Slider
+    bool open = false;
+    void Open();
+    void Close();
+
+  protected:
+    void Update() override;
+};
+
 }  // namespace nf
