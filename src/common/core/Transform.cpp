@@ -9,7 +9,30 @@
 namespace nf {
 
 Vec3 Transform::localEulerAngles() const { return QuatToEuler(localRotation_); }
-void Transform::setLocalEulerAngles(const Vec3& degrees) { localRotation_ = EulerToQuat(degrees); }
+void Transform::setLocalEulerAngles(const Vec3& degrees) {
+    localRotation_ = EulerToQuat(degrees);
+    Moved();
+}
+
+void Transform::MarkDirty() {
+    dirty_ = true;
+    for (Transform* c : children_)
+        if (!c->dirty_) c->MarkDirty();
+}
+
+void Transform::Refresh() const {
+    if (parent_) {
+        const Transform& p = *parent_;
+        world_ = p.worldMatrix() * localMatrix();
+        worldRotation_ = glm::normalize(p.worldRotation_ * localRotation_);
+        worldScale_ = p.worldScale_ * localScale_;
+    } else {
+        world_ = localMatrix();
+        worldRotation_ = localRotation_;
+        worldScale_ = localScale_;
+    }
+    dirty_ = false;
+}
 
 Mat4 Transform::localMatrix() const {
     Mat4 m = glm::mat4_cast(localRotation_);
@@ -20,10 +43,6 @@ Mat4 Transform::localMatrix() const {
     return m;
 }
 
-Mat4 Transform::localToWorldMatrix() const {
-    return parent_ ? parent_->localToWorldMatrix() * localMatrix() : localMatrix();
-}
-
 Mat4 Transform::worldToLocalMatrix() const { return glm::inverse(localToWorldMatrix()); }
 
 Vec3 Transform::position() const {
@@ -31,26 +50,30 @@ Vec3 Transform::position() const {
 }
 
 Quat Transform::rotation() const {
-    return parent_ ? glm::normalize(parent_->rotation() * localRotation_) : localRotation_;
+    if (dirty_) Refresh();
+    return worldRotation_;
 }
 
-Vec3 Transform::lossyScale() const { return parent_ ? parent_->lossyScale() * localScale_ : localScale_; }
+Vec3 Transform::lossyScale() const {
+    if (dirty_) Refresh();
+    return worldScale_;
+}
 
 void Transform::setPosition(const Vec3& world) {
     localPosition_ = parent_ ? parent_->InverseTransformPoint(world) : world;
+    Moved();
 }
 
 void Transform::setRotation(const Quat& world) {
     localRotation_ =
         parent_ ? glm::normalize(glm::inverse(parent_->rotation()) * world) : glm::normalize(world);
+    Moved();
 }
 
 Vec3 Transform::eulerAngles() const { return QuatToEuler(rotation()); }
 void Transform::setEulerAngles(const Vec3& degrees) { setRotation(EulerToQuat(degrees)); }
 
-Vec3 Transform::TransformPoint(const Vec3& local) const {
-    return Vec3(localToWorldMatrix() * Vec4(local, 1.0f));
-}
+Vec3 Transform::TransformPoint(const Vec3& local) const { return Vec3(worldMatrix() * Vec4(local, 1.0f)); }
 
 Vec3 Transform::InverseTransformPoint(const Vec3& world) const {
     return Vec3(worldToLocalMatrix() * Vec4(world, 1.0f));
@@ -150,6 +173,7 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
         w.RemoveRoot(*owner_);
     }
     parent_ = newParent;
+    Moved();
     if (parent_) {
         parent_->children_.push_back(this);
         if (owner_->scene() != parent_->gameObject().scene()) {
@@ -173,6 +197,7 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
         localScale_ = Vec3(parentScale.x != 0 ? scale.x / parentScale.x : scale.x,
                            parentScale.y != 0 ? scale.y / parentScale.y : scale.y,
                            parentScale.z != 0 ? scale.z / parentScale.z : scale.z);
+        Moved();
     }
     w.OnActiveChanged(*owner_, wasActive);
 }

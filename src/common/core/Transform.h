@@ -1,7 +1,9 @@
 // A scene node: parent, children, and the local pose (position, rotation as a unit quaternion, scale).
-// World values are derived through the parents on demand.
+// World values are derived through the parents when first asked for after a change and kept until the
+// node or one of its parents moves again, so a picking ray or a draw does not walk the parent chain.
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -25,9 +27,18 @@ class Transform {
     const Vec3& localPosition() const { return localPosition_; }
     const Quat& localRotation() const { return localRotation_; }
     const Vec3& localScale() const { return localScale_; }
-    void setLocalPosition(const Vec3& p) { localPosition_ = p; }
-    void setLocalRotation(const Quat& q) { localRotation_ = glm::normalize(q); }
-    void setLocalScale(const Vec3& s) { localScale_ = s; }
+    void setLocalPosition(const Vec3& p) {
+        localPosition_ = p;
+        Moved();
+    }
+    void setLocalRotation(const Quat& q) {
+        localRotation_ = glm::normalize(q);
+        Moved();
+    }
+    void setLocalScale(const Vec3& s) {
+        localScale_ = s;
+        Moved();
+    }
     Vec3 localEulerAngles() const;
     void setLocalEulerAngles(const Vec3& degrees);
 
@@ -41,7 +52,12 @@ class Transform {
     void setEulerAngles(const Vec3& degrees);
 
     Mat4 localMatrix() const;
-    Mat4 localToWorldMatrix() const;
+    Mat4 localToWorldMatrix() const { return worldMatrix(); }
+    // The same, without a copy; valid until this node or one of its parents moves.
+    const Mat4& worldMatrix() const {
+        if (dirty_) Refresh();
+        return world_;
+    }
     Mat4 worldToLocalMatrix() const;
     Vec3 TransformPoint(const Vec3& local) const;
     Vec3 InverseTransformPoint(const Vec3& world) const;
@@ -70,7 +86,20 @@ class Transform {
     // is kept; otherwise the local pose is kept.
     void SetParent(Transform* newParent, bool worldPositionStays = true);
 
+    // Counts every change of any node's pose or parent in this process: what is derived from poses
+    // (picking results, a picture's content) is still good while it reads the same.
+    static std::uint64_t changeCount() { return changeCount_; }
+
   private:
+    // Marks this node and everything below it as moved. A node marked already has every node below it
+    // marked too, so the walk stops there.
+    void Moved() {
+        ++changeCount_;
+        if (!dirty_) MarkDirty();
+    }
+    void MarkDirty();
+    void Refresh() const;
+
     friend class World;
     GameObject* owner_;
     Transform* parent_ = nullptr;
@@ -78,6 +107,12 @@ class Transform {
     Vec3 localPosition_{0, 0, 0};
     Quat localRotation_{1, 0, 0, 0};
     Vec3 localScale_{1, 1, 1};
+    // Derived world pose; dirty_ also means every node below is dirty.
+    mutable bool dirty_ = true;
+    mutable Mat4 world_{1.0f};
+    mutable Quat worldRotation_{1, 0, 0, 0};
+    mutable Vec3 worldScale_{1, 1, 1};
+    static inline std::uint64_t changeCount_ = 0;
 };
 
 }  // namespace nf
