@@ -328,6 +328,7 @@ void SdlPlatform::Render(World& world) {
         renderer_->PresentToScreen();
         SDL_GL_SwapWindow(window_);
     }
+    renderer_->FinishFrame();
 }
 
 bool SdlPlatform::ReadPixels(std::vector<std::uint8_t>& rgba, int& width, int& height) {

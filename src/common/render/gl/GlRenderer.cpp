@@ -249,6 +249,7 @@ struct GlRenderer::Impl {
     std::unordered_map<std::uint64_t, GpuTexture> textures;
     std::unordered_set<std::uint64_t> reportedBadMeshes, reportedBadTextures;
     std::uint64_t frame = 0;
+    GLsync previousFrameDone = nullptr;
 
     // GL state as last set, to skip redundant calls.
     struct State {
@@ -259,6 +260,7 @@ struct GlRenderer::Impl {
     } state;
 
     ~Impl() {
+        if (previousFrameDone) glDeleteSync(previousFrameDone);
         for (auto& [id, m] : meshes) Release(m);
         for (auto& [id, t] : textures) Release(t);
         for (Program& p : programs)
@@ -810,6 +812,18 @@ bool GlRenderer::ReadFrame(std::vector<std::uint8_t>& rgba, int& width, int& hei
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
     return glGetError() == GL_NO_ERROR;
+}
+
+void GlRenderer::FinishFrame() {
+    Impl& d = *impl_;
+    GLsync done = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+    glFlush();
+    if (d.previousFrameDone) {
+        // Generous: a frame that is not done in a second is stuck, and waiting longer helps nobody.
+        glClientWaitSync(d.previousFrameDone, GL_SYNC_FLUSH_COMMANDS_BIT, 1000000000ull);
+        glDeleteSync(d.previousFrameDone);
+    }
+    d.previousFrameDone = done;
 }
 
 int GlRenderer::samples() const { return std::min(impl_->requestedSamples, impl_->maxSamples); }

@@ -33,6 +33,10 @@ class GlRenderer {
     void RenderWorld(World& world, int width, int height);
     // Copies the last frame onto the window's back buffer (framebuffer 0).
     void PresentToScreen();
+    // Hands the frame to the driver and waits until the one before it is done, so at most one frame is in
+    // flight: without a window nothing else ever finishes a frame, and the driver would keep queueing
+    // work (and memory) for ever.
+    void FinishFrame();
     // The last frame, RGBA8, bottom row first; false before the first frame.
     bool ReadFrame(std::vector<std::uint8_t>& rgba, int& width, int& height);
 
