@@ -1,6 +1,7 @@
-# Music and sound effects: every score in assets/sfx and assets/music is rendered by the synth tool to a
-# WAV file and encoded by sox to Ogg Vorbis, as ${NETFOLD_CONTENT_DIR}/<sfx|music>/<name>.ogg, which the
-# game loads as the clip "sfx/<name>" or "music/<name>". Only the scores that changed are made again.
+# Sound effects: every score in assets/sfx is rendered by the synth tool to a WAV file and encoded by sox
+# to Ogg Vorbis, as ${NETFOLD_CONTENT_DIR}/sfx/<name>.ogg, which the game loads as the clip "sfx/<name>".
+# Only the scores that changed are made again. The music scores are played by real instruments instead
+# (cmake/Music.cmake).
 #
 # Target:
 #   netfold_sounds   every sound (part of ALL; netfold and netfold_tests depend on it)
@@ -22,7 +23,7 @@ file(GLOB NETFOLD_SYNTH_SOURCES CONFIGURE_DEPENDS
   ${CMAKE_SOURCE_DIR}/tools/synth/*.h)
 
 set(NETFOLD_SOUND_OUTPUTS)
-foreach(kind sfx music)
+foreach(kind sfx)
   file(GLOB scores CONFIGURE_DEPENDS ${NETFOLD_ASSET_DIR}/${kind}/*.score)
   foreach(score ${scores})
     get_filename_component(name ${score} NAME_WE)

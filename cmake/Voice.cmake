@@ -23,11 +23,14 @@ set(NETFOLD_VOICE_WORK ${CMAKE_BINARY_DIR}/voice-work)
 set(NETFOLD_VOICE_SCRIPT ${CMAKE_SOURCE_DIR}/tools/voice/speak.sh)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${NETFOLD_VOICE_TABLE})
 
-# The lip-sync tool needs only the line names and pair counts, not the game (which compiles its output).
-add_executable(voice ${CMAKE_SOURCE_DIR}/tools/voice/main.cpp ${CMAKE_SOURCE_DIR}/tools/voice/LipSync.cpp
-                     ${CMAKE_SOURCE_DIR}/src/voice/VoiceoverLine.cpp)
-target_include_directories(voice PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR})
-target_link_libraries(voice PRIVATE netfold_warnings)
+# The lip-sync tool needs only the line names and pair counts, not the voice subsystem (which compiles its
+# output); its row making is a library of its own that the tests link too.
+add_library(netfold_tool_voice OBJECT ${CMAKE_SOURCE_DIR}/tools/voice/LipSync.cpp)
+target_include_directories(netfold_tool_voice PUBLIC ${CMAKE_SOURCE_DIR}/tools)
+target_link_libraries(netfold_tool_voice PUBLIC netfold_warnings)
+add_executable(voice ${CMAKE_SOURCE_DIR}/tools/voice/main.cpp ${CMAKE_SOURCE_DIR}/src/voice/VoiceoverLine.cpp)
+target_include_directories(voice PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/tools)
+target_link_libraries(voice PRIVATE netfold_tool_voice netfold_warnings)
 
 file(STRINGS ${NETFOLD_VOICE_TABLE} voice_table_lines ENCODING UTF-8)
 set(voice_speakers)
@@ -92,5 +95,4 @@ add_custom_target(netfold_voices ALL DEPENDS ${NETFOLD_VOICE_OUTPUTS} ${NETFOLD_
 add_dependencies(netfold netfold_voices)
 cmake_language(DEFER CALL add_dependencies netfold_tests netfold_voices)
 # The tests check the tool's row making directly.
-cmake_language(DEFER CALL target_sources netfold_tests PRIVATE ${CMAKE_SOURCE_DIR}/tools/voice/LipSync.cpp)
-cmake_language(DEFER CALL target_include_directories netfold_tests PRIVATE ${CMAKE_SOURCE_DIR}/tools)
+cmake_language(DEFER CALL target_link_libraries netfold_tests PRIVATE netfold_tool_voice)

@@ -14,6 +14,8 @@ packages=(
   festival
   festvox-us-slt-hts
   festvox-kallpc16k
+  fluidsynth
+  fluid-soundfont-gm
 )
 
 missing=()

@@ -1,5 +1,6 @@
 // Voice, music and the hosts' mouths: voice-over sequences, lip-sync and its timing table, background
-// music. Uses common/core, common/audio, common/sprite, common/tween and progress/.
+// music.
+// Uses: common, progress.
 //
 // The lip-sync timing table: one row of text per VoiceoverLine, "k0,t0,k1,t1,...", each pair a mouth frame
 // (0-9, 0 the closed mouth) and the fraction of the clip's length at which it begins. Fractions strictly

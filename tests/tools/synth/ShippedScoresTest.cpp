@@ -112,7 +112,8 @@ TEST(ShippedScores, TheBuildMadeAClipOfEachScore) {
             auto clip = AudioClip::LoadFile((fs::path(NETFOLD_CONTENT_DIR) / clipName).string(), &error);
             ASSERT_TRUE(clip) << error;
             EXPECT_EQ(clip->sampleRate, synth::kSampleRate);
-            EXPECT_EQ(clip->channels, 1);
+            // Effects come from the synthesizer (mono); music from real instruments in stereo.
+            EXPECT_EQ(clip->channels, kind.loop ? 2 : 1);
             synth::Score score;
             ASSERT_TRUE(synth::LoadScore(path.string(), &score, &error)) << error;
             // A loop must keep its exact length, or it would drift against the beat as it repeats.
