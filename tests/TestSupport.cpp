@@ -26,9 +26,13 @@ static const ComponentRegistration<MessageLog> kMessageLog("TestMessageLog", [](
 
 LogCapture::LogCapture() {
     log::SetEchoToStderr(false);
-    log::SetSink([](log::Level, std::string_view line,
-                    void* user) { static_cast<LogCapture*>(user)->lines.emplace_back(line); },
-                 this);
+    log::SetSink(
+        [](log::Level level, std::string_view line, void* user) {
+            auto* capture = static_cast<LogCapture*>(user);
+            capture->lines.emplace_back(line);
+            if (level == log::Level::Error) capture->errors.emplace_back(line);
+        },
+        this);
 }
 
 LogCapture::~LogCapture() {

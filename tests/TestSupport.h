@@ -52,6 +52,7 @@ class LogCapture {
     LogCapture();
     ~LogCapture();
     std::vector<std::string> lines;
+    std::vector<std::string> errors;  // the lines logged as errors, also in `lines`
     bool Contains(const std::string& part) const;
 };
 

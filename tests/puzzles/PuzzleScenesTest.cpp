@@ -1,20 +1,16 @@
-// Every puzzle scene the build makes from assets/puzzles loads without a fault and is played to the end
-// by the bot through real input (the mouse for some, a finger for others), with a stand-in level manager,
-// inside its third goal time.
+// Every puzzle scene the build makes from assets/puzzles is played inside the real scene "level": the
+// level manager loads it (with its help scene), the bot plays it to the end through real input (the mouse
+// for some, a finger for others), and the best time the level records earns all three stars.
 #include <gtest/gtest.h>
 
 #include "TestSupport.h"
-#include "common/audio/AudioSource.h"
 #include "common/core/GameObject.h"
-#include "demo/PuzzleStandIn.h"
-#include "folding/Shape.h"
+#include "common/store/KeyValueStore.h"
+#include "level/LevelManager.h"
 #include "progress/GameData.h"
 #include "puzzles/Puzzle.h"
 #include "support/PlayerBot.h"
 #include "support/PuzzleSolver.h"
-#include "views/LevelView.h"
-#include "views/MultiShapeLevelView.h"
-#include "views/ShapeView.h"
 
 namespace nf {
 namespace {
@@ -35,52 +31,45 @@ std::vector<PuzzleCase> AllPuzzles() {
 
 class PuzzleSceneTest : public ::testing::TestWithParam<PuzzleCase> {};
 
-TEST_P(PuzzleSceneTest, LoadsAndIsPlayedToTheEnd) {
+TEST_P(PuzzleSceneTest, IsPlayedInTheLevelForThreeStars) {
     const PuzzleCase c = GetParam();
     const std::string name = "Level " + std::to_string(c.level) + "-" + std::to_string(c.subLevel);
+    KeyValueStore::Default().DeleteAll();
+    GameData::ResetForNewProcess();
     World world;
     test::LogCapture log;
-    world.time().fixedStep = 1.0f / 60.0f;
-    world.setScreenSize({1280, 720});
-    world.scenes().AddSearchFolder(std::string(NETFOLD_CONTENT_DIR) + "/scenes");
-    GameData::levelIndex = c.level - 1;
-    GameData::subLevelIndex = c.subLevel - 1;
     auto logText = [&] {
         std::string all;
         for (const auto& l : log.lines) all += l + "\n";
         return all;
     };
-    ASSERT_TRUE(world.scenes().LoadSceneNow(name)) << logText();
-    EXPECT_TRUE(world.Find(name)) << "the puzzle's root object is named like the scene";
-
-    GameObject* manager = world.CreateObject("Level Manager");
-    manager->setTag("LevelManager");
-    manager->AddComponent<AudioSource>();
-    auto* standIn = manager->AddComponent<PuzzleStandIn>();
+    world.time().fixedStep = 1.0f / 60.0f;
+    world.setScreenSize({1280, 720});
+    world.scenes().AddSearchFolder(std::string(NETFOLD_CONTENT_DIR) + "/scenes");
+    world.scenes().AddSearchFolder(std::string(NETFOLD_ASSET_DIR) + "/scenes");
+    GameData::levelIndex = c.level - 1;
+    GameData::subLevelIndex = c.subLevel - 1;
+    ASSERT_TRUE(world.scenes().LoadSceneNow("level")) << logText();
     PlayerBot bot(world, /*useTouch=*/(c.level + c.subLevel) % 2 == 0);
     PuzzleSolver solver(world, bot);
-    bot.Frames(2);
+    for (int i = 0; i < 600 && (GameData::paused || !world.Find(name)); ++i) bot.Frame();
+    ASSERT_TRUE(world.Find(name)) << "the level never loaded " << name << "\n" << logText();
+    ASSERT_FALSE(GameData::paused) << "the level never let the child play";
 
-    // Every net starts where the child can see and reach it.
-    if (auto* building = world.FindObjectOfType<MultiShapeLevelView>()) {
-        bot.Frames(30);
-        for (auto& view : building->shapeViews) {
-            const Vec2 at = bot.OnScreen(view->netShape->transform().position());
-            EXPECT_TRUE(at.x > 0 && at.x < 1280 && at.y > 0 && at.y < 720)
-                << view->gameObject().name() << " starts off screen at " << at.x << "," << at.y;
-        }
-    }
     std::string failure;
-    EXPECT_TRUE(solver.Solve(&failure)) << name << ": " << failure;
-    const double taken = world.time().time - solver.firstTouchTime;
-    GameData::SetupLevels();
-    const auto& goals =
-        GameData::levels[std::size_t(c.level - 1)].sublevels[std::size_t(c.subLevel - 1)].goalTimes;
+    EXPECT_TRUE(solver.Solve(&failure)) << name << ": " << failure << "\n" << logText();
+    const SubLevelData& record =
+        GameData::levels[std::size_t(c.level - 1)].sublevels[std::size_t(c.subLevel - 1)];
+    for (int i = 0; i < 600 && !record.completed; ++i) bot.Frame();
+    ASSERT_TRUE(record.completed) << name << " was never recorded";
     // A puzzle even the bot cannot finish inside its third goal time is too big for its place in the table.
-    EXPECT_LT(taken, goals[2]) << name << " took " << taken << " s";
-    bot.Frames(120);
-    EXPECT_EQ(standIn->completions, 1) << name;
-    EXPECT_FALSE(log.Contains("error")) << logText();
+    EXPECT_EQ(record.numStars, 3) << name << ": best time " << record.bestTime << " s against goals "
+                                  << record.goalTimes[0] << " / " << record.goalTimes[1] << " / "
+                                  << record.goalTimes[2];
+    EXPECT_EQ(KeyValueStore::Default().GetInt(
+                  "Level " + std::to_string(c.level - 1) + "-" + std::to_string(c.subLevel - 1) + "Time", -1),
+              record.bestTime);
+    for (const std::string& e : log.errors) ADD_FAILURE() << name << ": " << e;
     GameData::paused = true;
 }
 

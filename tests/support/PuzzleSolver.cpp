@@ -65,7 +65,11 @@ bool PuzzleSolver::SolveBuilding(MultiShapeLevelView& v, std::string* failure) {
         std::string why;
         if (!bot_.FoldNet(*view->netShape, &why)) return fail("shape " + std::to_string(i) + ": " + why);
         if (!WaitFor([&] { return v.state == LevelStates::Stacking && !v.activeShapeView; }, 4))
-            return fail("shape " + std::to_string(i) + " never left the folding position");
+            return fail("shape " + std::to_string(i) + " never left the folding position (state " +
+                        std::to_string(int(v.state)) + ", view state " +
+                        std::to_string(int(view->GetState())) + ", folded " +
+                        std::to_string(view->IsFolded()) + ", net complete " +
+                        std::to_string(view->netShape->isComplete()) + ")");
         Seconds(0.3f);
     }
     // Build the stack bottom first: whatever stands out of order is sent back, then each shape is fetched
