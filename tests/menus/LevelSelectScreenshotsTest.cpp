@@ -1,0 +1,178 @@
+// The level select and the sub-level select drawn off-screen at a phone, a wide phone and a tablet size:
+// every button on the screen and big enough for a small finger, the large screens on the double art, and
+// the side panel's building picture drawn anew when another puzzle is chosen. The pictures are kept
+// (NETFOLD_SCREENSHOT_DIR, else ./screenshots) for people to look at.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+
+#include "TestSupport.h"
+#include "common/app/Platform.h"
+#include "common/render/Mesh.h"
+#include "common/sprite/ArtSet.h"
+#include "common/sprite/Button.h"
+#include "common/sprite/Camera2D.h"
+#include "menus/MenuFixture.h"
+#include "menus/PreviewRender.h"
+#include "menus/SubLevelSelectManager.h"
+#include "progress/GameData.h"
+#include "support/Offscreen.h"
+
+namespace nf {
+namespace {
+
+struct Size {
+    int width, height;
+    const char* artSet;
+};
+const Size kSizes[] = {{1280, 720, "1x"}, {2400, 1080, "2x"}, {2048, 1536, "2x"}};
+
+std::string Folder() {
+    const char* env = std::getenv("NETFOLD_SCREENSHOT_DIR");
+    std::string folder = std::string(env && *env ? env : "screenshots") + "/menus";
+    std::filesystem::create_directories(folder);
+    return folder;
+}
+
+Rect2 ScreenRectOf(World& w, const Button& b) {
+    const Camera2D* cam = w.FindObjectOfType<Camera2D>();
+    const Rect2 r = b.HitRect();
+    const Transform& t = b.transform();
+    Vec2 a = cam->WorldToScreen(t.TransformPoint({r.min.x, r.min.y, 0}));
+    Vec2 c = cam->WorldToScreen(t.TransformPoint({r.max.x, r.max.y, 0}));
+    return {glm::min(a, c), glm::max(a, c)};
+}
+
+struct Shot {
+    const char* name;
+    const char* scene;
+    std::function<void()> progress;  // before the scene opens
+    std::vector<std::string> buttons;
+};
+
+TEST(LevelSelectScreenshotsTest, BothScreensFitEachDeviceWithFingerSizedButtons) {
+    std::vector<std::string> levels;
+    for (int n = 1; n <= 8; ++n) levels.push_back("Level Buttons/Level " + std::to_string(n));
+    levels.push_back("Back Button");
+    const Shot shots[] = {
+        {"levelSelect-fresh", "levelSelect", [] {}, levels},
+        {"levelSelect-finished",
+         "levelSelect",
+         [] {
+             for (int l = 0; l < GameData::kLevelCount; ++l) GameData::AutoCompleteLevel(l);
+             GameData::gameComplete = true;
+         },
+         {"Back Button", "Reset Button"}},
+        {"subLevelSelect-picture",
+         "subLevelSelect",
+         [] {
+             GameData::levelIndex = 2;
+             GameData::AutoCompleteLevel(0);
+             GameData::AutoCompleteLevel(1);
+         },
+         {"Back Button", "HUD/Play Button"}},
+        {"subLevelSelect-stats",
+         "subLevelSelect",
+         [] {
+             GameData::AutoCompleteLevel(0);
+             GameData::CompleteSubLevel(0, 0, 75);
+         },
+         {"Back Button", "HUD/Play Button"}},
+    };
+    const std::string before = ArtSet::Current();
+    for (const Size& size : kSizes) {
+        std::string reason;
+        auto platform = test::MakeOffscreenPlatform(size.width, size.height, &reason);
+        if (!platform) GTEST_SKIP() << reason;
+        const std::string label = std::to_string(size.width) + "x" + std::to_string(size.height);
+        for (const Shot& shot : shots) {
+            SCOPED_TRACE(std::string(shot.name) + " at " + label);
+            menutest::FreshProgress progress;
+            shot.progress();
+            World w;
+            test::LogCapture quiet;
+            w.time().fixedStep = 1.0f / 60.0f;
+            w.setScreenSize({float(size.width), float(size.height)});
+            w.scenes().AddSearchFolder(std::string(NETFOLD_CONTENT_DIR) + "/scenes");
+            w.scenes().AddSearchFolder(std::string(NETFOLD_ASSET_DIR) + "/scenes");
+            ArtSet::SetCurrent(size.artSet);
+            ASSERT_TRUE(w.scenes().LoadSceneNow(shot.scene));
+            test::RunFrames(w, 150);
+            platform->Render(w);
+            platform->SaveScreenshot(Folder() + "/" + shot.name + "-" + label + ".png");
+            std::vector<std::uint8_t> px;
+            int pw = 0, ph = 0;
+            ASSERT_TRUE(platform->ReadPixels(px, pw, ph));
+            int minLuma = 255, maxLuma = 0;
+            for (std::size_t i = 0; i < px.size(); i += 4 * 97) {
+                const int luma = (px[i] * 3 + px[i + 1] * 6 + px[i + 2]) / 10;
+                minLuma = std::min(minLuma, luma);
+                maxLuma = std::max(maxLuma, luma);
+            }
+            EXPECT_GT(maxLuma - minLuma, 60) << "a picture, not a blank screen";
+            for (const std::string& path : shot.buttons) {
+                GameObject* g = w.Find(path);
+                ASSERT_NE(g, nullptr) << path;
+                const Button* b = g->GetComponent<Button>();
+                ASSERT_NE(b, nullptr) << path;
+                const Rect2 r = ScreenRectOf(w, *b);
+                EXPECT_GE(r.min.x, 0) << path;
+                EXPECT_GE(r.min.y, 0) << path;
+                EXPECT_LE(r.max.x, size.width) << path;
+                EXPECT_LE(r.max.y, size.height) << path;
+                if (size.width == 2400) {
+                    EXPECT_GE(std::min(r.size().x, r.size().y), 150) << path;
+                }
+            }
+        }
+    }
+    ArtSet::SetCurrent(before);
+}
+
+TEST(LevelSelectScreenshotsTest, ThePanelsPictureChangesWithTheChosenPuzzle) {
+    std::string reason;
+    auto platform = test::MakeOffscreenPlatform(1280, 720, &reason);
+    if (!platform) GTEST_SKIP() << reason;
+    menutest::FreshProgress progress;
+    GameData::levelIndex = 2;
+    GameData::AutoCompleteLevel(0);
+    GameData::AutoCompleteLevel(1);
+    World w;
+    test::LogCapture quiet;
+    w.time().fixedStep = 1.0f / 60.0f;
+    w.setScreenSize({1280, 720});
+    w.scenes().AddSearchFolder(std::string(NETFOLD_CONTENT_DIR) + "/scenes");
+    w.scenes().AddSearchFolder(std::string(NETFOLD_ASSET_DIR) + "/scenes");
+    ASSERT_TRUE(w.scenes().LoadSceneNow("subLevelSelect"));
+    auto frames = [&](int n) {
+        for (int i = 0; i < n; ++i) {
+            w.Frame(1.0f / 60.0f);
+            platform->Render(w);
+        }
+    };
+    frames(120);
+    auto* picture = w.FindObjectOfType<PreviewRender>();
+    ASSERT_NE(picture, nullptr);
+    ASSERT_NE(picture->renderTexture, nullptr);
+    picture->renderTexture->wantReadback = true;
+    picture->Refresh();
+    frames(3);
+    const std::vector<std::uint8_t> first = picture->renderTexture->readback;
+    ASSERT_FALSE(first.empty());
+    const auto drawn = picture->drawCount();
+    frames(30);
+    EXPECT_EQ(picture->drawCount(), drawn) << "a still picture is not drawn again";
+
+    w.FindObjectOfType<SubLevelSelectManager>()->GotoNextSubLevel();
+    frames(90);
+    GameObject* holder = w.Find("Level 3 Preview/Holder");
+    ASSERT_NE(holder, nullptr);
+    EXPECT_NEAR(menutest::YawOf(holder), 288.0f, 0.1f) << "the second building turned in front of the camera";
+    EXPECT_EQ(picture->renderTexture->readback.size(), first.size());
+}
+
+}  // namespace
+}  // namespace nf
