@@ -32,7 +32,13 @@ SCM
 [ -s "$work/$name.raw.wav" ] || { echo "speak.sh: festival said nothing for $name" >&2; exit 1; }
 
 # shellcheck disable=SC2086  # effects are meant to be split into words
-"$sox" -q "$work/$name.raw.wav" -c 1 "$work/$name.wav" $effects rate 32000
+"$sox" -q "$work/$name.raw.wav" -c 1 "$work/$name.shaped.wav" $effects rate 32000
+# Every clip at the same loudness, its loudest moment no higher than -3.5 dBFS, so no line is harder to
+# hear than another and the two hosts sound equally near.
+read -r peak rms < <("$sox" "$work/$name.shaped.wav" -n stats 2>&1 |
+  awk '/^Pk lev dB/ { p = $4 } /^RMS lev dB/ { r = $4 } END { print p, r }')
+gain=$(awk -v p="$peak" -v r="$rms" 'BEGIN { g = -18 - r; if (p + g > -3.5) g = -3.5 - p; printf "%.2f", g }')
+"$sox" -q "$work/$name.shaped.wav" "$work/$name.wav" gain "$gain"
 "$sox" -q "$work/$name.wav" -C 5 "$work/$name.ogg"
 
 # Every effect keeps the clip's shape in time (tempo stretches it evenly), so phone times scale with the
