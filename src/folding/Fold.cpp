@@ -12,6 +12,7 @@
 #include "common/render/MeshRenderer.h"
 #include "common/tween/Tween.h"
 #include "folding/LevelMessages.h"
+#include "folding/Picking.h"
 #include "progress/GameData.h"
 
 namespace nf {
@@ -36,16 +37,13 @@ bool Fold::ParseFaceAngle(const std::string& name, int& angle) {
     return true;
 }
 
-Camera* Fold::FoldingCamera(World& world) {
-    GameObject* g = world.FindWithTag("FoldingCamera");
-    return g ? g->GetComponent<Camera>() : nullptr;
-}
+Camera* Fold::FoldingCamera(World& world) { return picking::FoldingCamera(world); }
 
-bool Fold::AnyBeingDragged(World& world) {
-    for (Fold* f : world.FindObjectsOfType<Fold>())
-        if (f->folding && f->enabled()) return true;
-    return false;
-}
+bool Fold::AnyBeingDragged(World& world) { return picking::AnyFoldBeingDragged(world); }
+
+void Fold::Awake() { picking::detail::RegisterFold(*this); }
+
+void Fold::OnDestroy() { picking::detail::UnregisterFold(*this); }
 
 void Fold::Start() {
     lastMouseAngle = 0;
@@ -85,10 +83,8 @@ void Fold::fold() { transform().setLocalRotation(foldedRotation); }
 bool Fold::isFolded() const { return RotationsEqual(transform().localRotation(), foldedRotation); }
 
 bool Fold::PointerRay(Ray& ray) const {
-    Camera* cam = FoldingCamera(world());
-    if (!cam) return false;
-    ray = cam->ScreenPointToRay(Pointer::Position(world().input()));
-    return true;
+    LayerMask mask = 0;
+    return picking::PointerRay(world(), ray, mask);
 }
 
 void Fold::startFolding(std::function<void()> callback) {

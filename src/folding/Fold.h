@@ -2,7 +2,7 @@
 // so turning the node about its own z swings the face between closed (folded) and flat (unfolded).
 // While the child drags, the face turns under the finger, snaps to its ends, and when the drag ends
 // with the face closed it tells the level manager ("FoldFolded") and its net.
-// Uses: common (core, geometry, physics, render, tween), progress.
+// Uses: common (core, geometry, physics, render, tween), progress, folding/Picking.
 #pragma once
 
 #include <functional>
@@ -66,12 +66,14 @@ class Fold : public Component {
 
     // The angle written in a face name ("Fold-90" → 90); false when the name carries none.
     static bool ParseFaceAngle(const std::string& name, int& angle);
-    // The camera of the object tagged "FoldingCamera", or null.
+    // The camera of the object tagged "FoldingCamera", or null (picking::FoldingCamera).
     static Camera* FoldingCamera(World& world);
-    // Whether some face of some net is following a finger now.
+    // Whether some face of some net is following a finger now (picking::AnyFoldBeingDragged).
     static bool AnyBeingDragged(World& world);
 
   protected:
+    void Awake() override;
+    void OnDestroy() override;
     void Start() override;
     void Update() override;
 

@@ -14,6 +14,7 @@
 #include "common/tween/Tween.h"
 #include "folding/Fold.h"
 #include "folding/LevelMessages.h"
+#include "folding/Picking.h"
 #include "progress/GameData.h"
 
 namespace nf {
@@ -31,7 +32,6 @@ static const ComponentRegistration<Shape> kShape("Shape", [](TypeBuilder<Shape>&
 namespace {
 constexpr float kTapSeconds = 1.0f;
 constexpr float kTapPixels = 10.0f;
-constexpr float kProbeRadius = 20.0f;
 
 void TintFirstTwo(Renderer& r, const Color& c) {
     if (!r.materials.empty() && r.materials[0]) r.materials[0]->color = c;
@@ -179,11 +179,9 @@ void Shape::Step(bool countIdle) {
     if (countIdle) IdleTimer();
 }
 
-void Shape::Probe(Vec2 position, Camera& camera, LayerMask mask) {
+void Shape::Probe(Vec2 pointer, int k) {
     RaycastHit hit;
-    if (!Physics::Raycast(world(), camera.ScreenPointToRay(position), hit,
-                          std::numeric_limits<float>::infinity(), mask))
-        return;
+    if (!picking::ProbeHit(world(), pointer, k, hit)) return;
     tapHit = true;
     Fold* f = hit.gameObject ? hit.gameObject->GetComponent<Fold>() : nullptr;
     bool ours = false;
@@ -192,7 +190,7 @@ void Shape::Probe(Vec2 position, Camera& camera, LayerMask mask) {
         possibleFold = f;
         foundPossibleFold = true;
     } else {
-        SendMessage(levelManager.get(), LevelMessage::TryToFoldBase);
+        SendMessage(levelManager.get(), "TryToFoldBase");
     }
 }
 
@@ -208,16 +206,10 @@ void Shape::ParseInput() {
     bool held = Pointer::Held(in);
     // One finger turns one face: while a face of any net follows it, the other nets on the table (a
     // building lays several out at once) neither look for a face under it nor start one.
-    if (held && !foundPossibleFold && Fold::AnyBeingDragged(world())) return;
+    if (held && !foundPossibleFold && picking::AnyFoldBeingDragged(world())) return;
     if (held && !foundPossibleFold) {
-        Camera* camera = Fold::FoldingCamera(world());
-        if (!camera) return;
-        LayerMask mask = LayerBit(camera->gameObject().layer());
-        Probe(pointer, *camera, mask);
-        for (int k = 0; k < 10 && !foundPossibleFold; ++k) {
-            float a = float(k) * 36.0f * kDegToRad;
-            Probe(pointer + Vec2(kProbeRadius * std::sin(a), kProbeRadius * std::cos(a)), *camera, mask);
-        }
+        // Every net on the table asks the same eleven rays each frame; they are cast once for all.
+        for (int k = 0; k < picking::kProbeCount && !foundPossibleFold; ++k) Probe(pointer, k);
     } else if (Pointer::Up(in)) {
         if (tapHit && now - tapStartTime < kTapSeconds) {
             if (glm::distance(pointer, tapStartPosition) < kTapPixels) {

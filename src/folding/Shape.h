@@ -3,7 +3,7 @@
 // reads the child's touches to find the face under the finger and start its drag, recognises double
 // taps, nudges the level manager when the child does not fold for a while, knows when it is closed,
 // and flashes a face or itself as a hint.
-// Uses: common (core, geometry, physics, render, tween, input), progress, folding/Fold.
+// Uses: common (core, geometry, physics, render, tween, input), progress, folding/Fold, folding/Picking.
 #pragma once
 
 #include <functional>
@@ -93,7 +93,8 @@ class Shape : public Component {
   private:
     void ParseInput();
     void Visit(Transform& node);
-    void Probe(Vec2 position, Camera& camera, LayerMask mask);
+    // Probe ray k around the pointer (see picking::ProbePoint).
+    void Probe(Vec2 pointer, int k);
     bool setUpOnce_ = false;
 };
 

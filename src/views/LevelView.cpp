@@ -6,11 +6,11 @@
 #include "common/core/World.h"
 #include "common/input/Input.h"
 #include "common/tween/Tween.h"
+#include "folding/Picking.h"
 #include "folding/Shape.h"
 #include "progress/GameData.h"
 #include "views/LevelManagerHooks.h"
 #include "views/MultiShapeLevelView.h"
-#include "views/ViewInput.h"
 
 namespace nf {
 
@@ -44,7 +44,7 @@ void LevelView::StartLevel(std::function<void()> interactionCallback,
 
 void LevelView::SetupLevel() {
     if (didSetup) return;
-    center = views::TurnCenter(world());
+    center = picking::TurnCenter(world());
     levelManager = world().FindWithTag("LevelManager");
     startRotation = transform().localRotation();
     if (GameObject* library = world().Find("Library")) library->SetActive(false);
@@ -77,25 +77,19 @@ void LevelView::SetupLevel() {
 void LevelView::Update() {
     if (GameData::paused || !didSetup) return;
     const Input& in = world().input();
-    bool turnStarts = views::TurnShouldStart(in);
+    bool turnStarts = picking::TurnShouldStart(in);
     if (Pointer::Down(in) && _interactionCallback) _interactionCallback();
     if (turnStarts) StartViewDrag();
     if (Pointer::Up(in)) StopViewDrag();
-    if (dragging && views::TurnApplies(in)) {
-        views::FingerLine line = views::MeasureFingerLine(in, center);
-        Vec3 e = transform().localEulerAngles();
-        transform().setLocalEulerAngles({e.x, startAngle - (line.angle - startMouseAngle), e.z});
-    }
+    if (dragging && picking::TurnApplies(in))
+        picking::FollowTurn(in, center, startMouseAngle, startAngle, transform());
     if (AngleBetween(transform().localRotation(), startRotation) > kRotatedDegrees) _hasRotated = true;
 }
 
 void LevelView::StartViewDrag() {
-    views::FingerLine line = views::MeasureFingerLine(world().input(), center);
-    if (allowDragging && glm::distance(line.midpoint, center) < views::kTurnRadius) {
-        startMouseAngle = line.angle;
-        startAngle = transform().localEulerAngles().y;
+    if (allowDragging &&
+        picking::BeginTurn(world().input(), center, transform(), startMouseAngle, startAngle))
         dragging = true;
-    }
     // The net lets go of the touch from the start of any turn gesture, near the centre or not.
     if (Shape* s = shape.get()) s->acceptInput = false;
 }

@@ -10,9 +10,9 @@
 #include "common/sprite/SlicedSprite.h"
 #include "common/tween/Tween.h"
 #include "folding/LevelMessages.h"
+#include "folding/Picking.h"
 #include "views/ShapeView.h"
 #include "views/StackedShapeView.h"
-#include "views/ViewInput.h"
 #include "views/ViewLists.h"
 
 namespace nf {
@@ -92,7 +92,7 @@ void MultiShapeLevelView::StartLevel(std::function<void()> interactionCallback,
 void MultiShapeLevelView::SetupLevel() {
     if (didSetup) return;
     const std::string where = "MultiShapeLevelView " + gameObject().path();
-    rotationCenter = views::TurnCenter(world());
+    rotationCenter = picking::TurnCenter(world());
     levelManager = world().FindWithTag("LevelManager");
     SetupLibrary();
     Transform* w = transform().Find("Work Area");

@@ -12,11 +12,11 @@
 #include "common/sprite/SlicedSprite.h"
 #include "common/tween/Tween.h"
 #include "folding/LevelMessages.h"
+#include "folding/Picking.h"
 #include "progress/GameData.h"
 #include "views/MultiShapeLevelView.h"
 #include "views/ShapeView.h"
 #include "views/StackedShapeView.h"
-#include "views/ViewInput.h"
 #include "views/ViewLists.h"
 
 namespace nf {
@@ -95,10 +95,10 @@ void MultiShapeLevelView::LibrarySlotTest() {
 void MultiShapeLevelView::InitialStep() {
     if (!Pointer::Down(world().input())) return;
     RaycastHit hit;
-    if (!views::RaycastPointer(world(), hit)) return;
+    if (!picking::RaycastPointer(world(), hit)) return;
     for (std::size_t i = 0; i < shapeViews.size(); ++i) {
         ShapeView* v = shapeViews[i].get();
-        if (v && views::IsAtOrBelow(hit.gameObject, &v->gameObject())) {
+        if (v && picking::IsAtOrBelow(hit.gameObject, &v->gameObject())) {
             StartRoutine("SelectInitialNet", SelectInitialNet(int(i)));
             return;
         }
@@ -139,7 +139,7 @@ void MultiShapeLevelView::AddingStep() {
     }
     Ray ray;
     LayerMask mask = 0;
-    bool haveRay = views::PointerRay(world(), ray, mask);
+    bool haveRay = picking::PointerRay(world(), ray, mask);
 
     Vec3 l = slot->transform().position();
     if (folded) {
@@ -236,25 +236,22 @@ void MultiShapeLevelView::FinishDrag(bool folded, float drag) {
     }
 }
 
-bool MultiShapeLevelView::ShouldStartRotation() const { return views::TurnShouldStart(world().input()); }
+bool MultiShapeLevelView::ShouldStartRotation() const { return picking::TurnShouldStart(world().input()); }
 
 bool MultiShapeLevelView::ShouldStopRotation() const { return Pointer::Up(world().input()); }
 
 void MultiShapeLevelView::StartStackRotation() {
     GameObject* stack = theStack.get();
     if (!stack) return;
-    views::FingerLine line = views::MeasureFingerLine(world().input(), rotationCenter);
-    if (glm::distance(line.midpoint, rotationCenter) >= views::kTurnRadius) return;
-    startMouseAngle = line.angle;
-    startAngle = stack->transform().localEulerAngles().y;
-    rotatingStack = true;
+    if (picking::BeginTurn(world().input(), rotationCenter, stack->transform(), startMouseAngle, startAngle))
+        rotatingStack = true;
 }
 
 void MultiShapeLevelView::StackTurnStep() {
     const Input& in = world().input();
     if (Pointer::Up(in)) {
         rotatingStack = false;
-    } else if (rotatingStack && views::TurnApplies(in)) {
+    } else if (rotatingStack && picking::TurnApplies(in)) {
         StackTurnFollow();
     }
 }
@@ -262,9 +259,7 @@ void MultiShapeLevelView::StackTurnStep() {
 void MultiShapeLevelView::StackTurnFollow() {
     GameObject* stack = theStack.get();
     if (!stack) return;
-    views::FingerLine line = views::MeasureFingerLine(world().input(), rotationCenter);
-    Vec3 e = stack->transform().localEulerAngles();
-    stack->transform().setLocalEulerAngles({e.x, startAngle - (line.angle - startMouseAngle), e.z});
+    picking::FollowTurn(world().input(), rotationCenter, startMouseAngle, startAngle, stack->transform());
     if (GameObject* p = preview.get()) p->transform().setLocalRotation(stack->transform().localRotation());
 }
 

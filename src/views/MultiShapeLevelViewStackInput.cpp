@@ -7,10 +7,10 @@
 #include "common/input/Input.h"
 #include "common/physics/Collider.h"
 #include "folding/LevelMessages.h"
+#include "folding/Picking.h"
 #include "views/MultiShapeLevelView.h"
 #include "views/ShapeView.h"
 #include "views/StackedShapeView.h"
-#include "views/ViewInput.h"
 #include "views/ViewLists.h"
 
 namespace nf {
@@ -57,9 +57,10 @@ void MultiShapeLevelView::StackingStep() {
     if (Pointer::Down(in)) {
         StackedShapeView* candidate = nullptr;
         RaycastHit hit;
-        if (views::RaycastPointer(world(), hit))
+        if (picking::RaycastPointer(world(), hit))
             for (auto& r : stackedShapeViews)
-                if (StackedShapeView* s = r.get(); s && views::IsAtOrBelow(hit.gameObject, &s->gameObject()))
+                if (StackedShapeView* s = r.get();
+                    s && picking::IsAtOrBelow(hit.gameObject, &s->gameObject()))
                     candidate = s;
         if (candidate) {
             if (candidate == stackJustTappedStackedShapeView.get() && timeSinceTap < stackDoubleTapTime) {

@@ -9,9 +9,9 @@
 #include "common/input/Input.h"
 #include "common/physics/Collider.h"
 #include "common/tween/Tween.h"
+#include "folding/Picking.h"
 #include "folding/Shape.h"
 #include "progress/GameData.h"
-#include "views/ViewInput.h"
 
 namespace nf {
 
@@ -39,7 +39,7 @@ void ShapeView::Awake() {
 
 void ShapeView::setup() {
     if (didSetup) return;
-    center = views::TurnCenter(world());
+    center = picking::TurnCenter(world());
     didSetup = true;
 
     if (GameObject* c = complete.get()) {
@@ -230,10 +230,10 @@ void ShapeView::ParseInput() {
     }
     const Input& in = world().input();
     if (Pointer::Down(in)) startWhileUnpaused = true;
-    if (views::TurnShouldStart(in)) {
+    if (picking::TurnShouldStart(in)) {
         StartViewDrag();
     } else if (startWhileUnpaused && !dragging && Pointer::Held(in) && !netAcceptsInput_) {
-        if (views::ProbeAnyCollider(world(), Pointer::Position(in))) SetNetAcceptsInput(true);
+        if (picking::ProbeAnyCollider(world(), Pointer::Position(in))) SetNetAcceptsInput(true);
     }
     if (Pointer::Up(in)) {
         StepNet(true);
@@ -241,25 +241,20 @@ void ShapeView::ParseInput() {
         StopViewDrag();
         startWhileUnpaused = false;
     }
-    if (dragging && views::TurnApplies(in)) TurnStep();
+    if (dragging && picking::TurnApplies(in)) TurnStep();
     StepNet(false);
 }
 
 void ShapeView::StartViewDrag() {
     if (!allowDragging) return;
-    views::FingerLine line = views::MeasureFingerLine(world().input(), center);
-    if (glm::distance(line.midpoint, center) >= views::kTurnRadius) return;
-    startMouseAngle = line.angle;
-    startAngle = transform().localEulerAngles().y;
-    dragging = true;
+    if (picking::BeginTurn(world().input(), center, transform(), startMouseAngle, startAngle))
+        dragging = true;
 }
 
 void ShapeView::StopViewDrag() { dragging = false; }
 
 void ShapeView::TurnStep() {
-    views::FingerLine line = views::MeasureFingerLine(world().input(), center);
-    Vec3 e = transform().localEulerAngles();
-    transform().setLocalEulerAngles({e.x, startAngle - (line.angle - startMouseAngle), e.z});
+    picking::FollowTurn(world().input(), center, startMouseAngle, startAngle, transform());
 }
 
 void ShapeView::Flash() {

@@ -8,7 +8,7 @@
 // The net under a view reads touches only when the view steps it (ParseInput), once per frame: its own
 // per-frame step stays idle, so a release is never parsed twice whatever order the frame runs the
 // components in. The view also runs the net's idle timer once per frame while folding.
-// Uses: common (core, geometry, physics, input, tween), progress, folding/Shape, views/ViewInput.
+// Uses: common (core, geometry, physics, input, tween), progress, folding/Shape, folding/Picking.
 #pragma once
 
 #include <cstdint>

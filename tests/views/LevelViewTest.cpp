@@ -5,12 +5,12 @@
 #include "common/geometry/Geometry.h"
 #include "common/render/Camera.h"
 #include "folding/Fold.h"
+#include "folding/Picking.h"
 #include "folding/Shape.h"
 #include "progress/GameData.h"
 #include "views/LevelView.h"
 #include "views/MultiShapeLevelView.h"
 #include "views/ViewFixture.h"
-#include "views/ViewInput.h"
 
 namespace nf {
 namespace {
@@ -99,7 +99,7 @@ TEST(LevelViewTest, AFarTwoFingerGestureTurnsNothingButHoldsTheNetUntilRelease) 
 
 TEST(LevelViewTest, TurningElevenDegreesIsRememberedForGood) {
     SingleNet s;
-    Vec2 center = views::TurnCenter(s.world);
+    Vec2 center = picking::TurnCenter(s.world);
     InputBuilder& in = s.bot.input();
     in.KeyEvent(Key::LeftShift, true);
     Vec2 from = center + Vec2(200, 0);

@@ -5,6 +5,7 @@
 
 #include "common/core/GameObject.h"
 #include "common/geometry/Geometry.h"
+#include "folding/Picking.h"
 #include "folding/Shape.h"
 #include "progress/GameData.h"
 #include "support/CaseName.h"
@@ -12,7 +13,6 @@
 #include "views/ShapeView.h"
 #include "views/StackedShapeView.h"
 #include "views/ViewFixture.h"
-#include "views/ViewInput.h"
 
 namespace nf {
 namespace {
@@ -456,7 +456,7 @@ TEST(StackInputTest, ShiftAndTheMouseTurnTheStackWhileStacking) {
     p.Start();
     p.PickFirst(0);
     p.FoldAndStack(0);
-    Vec2 center = views::TurnCenter(p.world);
+    Vec2 center = picking::TurnCenter(p.world);
     p.bot.input().KeyEvent(Key::LeftShift, true);
     p.MouseDown({100, 100});
     p.Frame();

@@ -4,6 +4,7 @@
 #include "common/core/GameObject.h"
 #include "common/geometry/Geometry.h"
 #include "common/sprite/SlicedSprite.h"
+#include "folding/Picking.h"
 #include "folding/Shape.h"
 #include "progress/GameData.h"
 #include "support/CaseName.h"
@@ -11,7 +12,6 @@
 #include "views/ShapeView.h"
 #include "views/StackedShapeView.h"
 #include "views/ViewFixture.h"
-#include "views/ViewInput.h"
 
 namespace nf {
 namespace {
@@ -301,7 +301,7 @@ TEST(MultiShapeLevelViewTest, ShiftAndTheMouseTurnTheWholeStack) {
     Puzzle p;
     p.Start();
     p.PickFirst(0);
-    Vec2 center = views::TurnCenter(p.world);
+    Vec2 center = picking::TurnCenter(p.world);
     InputBuilder& in = p.bot.input();
     in.KeyEvent(Key::LeftShift, true);
     Vec2 a = center + Vec2(300, 0);

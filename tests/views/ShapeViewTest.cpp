@@ -6,13 +6,13 @@
 #include "common/physics/Physics.h"
 #include "common/render/Camera.h"
 #include "folding/Fold.h"
+#include "folding/Picking.h"
 #include "folding/Shape.h"
 #include "progress/GameData.h"
 #include "support/CaseName.h"
 #include "views/MultiShapeLevelView.h"
 #include "views/ShapeView.h"
 #include "views/ViewFixture.h"
-#include "views/ViewInput.h"
 
 namespace nf {
 namespace {
@@ -24,7 +24,7 @@ bool RayHitsNet(Puzzle& p, int i) {
     RaycastHit hit;
     Ray ray = p.foldingCamera->ScreenPointToRay(p.NetPixel(i));
     return Physics::Raycast(p.world, ray, hit, Physics::kInfinity, LayerBit(viewtest::kFoldingLayer)) &&
-           views::IsAtOrBelow(hit.gameObject, &p.views[std::size_t(i)]->gameObject());
+           picking::IsAtOrBelow(hit.gameObject, &p.views[std::size_t(i)]->gameObject());
 }
 
 float Yaw(const Transform& t) { return NormalizeAngle180(t.localEulerAngles().y); }
@@ -105,7 +105,7 @@ TEST_P(ShapeViewTurnTest, TurnsAboutTheScreenPoint) {
     p.PickFirst(0);
     ShapeView* v = p.views[0];
     ASSERT_EQ(v->GetState(), ShapeViewState::Folding);
-    Vec2 center = views::TurnCenter(p.world);
+    Vec2 center = picking::TurnCenter(p.world);
     EXPECT_NEAR(center.x, 640, 1e-3);
     EXPECT_NEAR(center.y, 720 * 0.333f, 1e-3);
     InputBuilder& in = p.bot.input();

@@ -33,6 +33,8 @@ class Component : public Lifetime {
     bool enabled() const { return enabled_; }
     void setEnabled(bool on);
     bool isActiveAndEnabled() const;
+    // Destroy has been called on this component (or its object); it goes at the end of the frame.
+    bool isDestroyPending() const { return destroyPending_; }
 
     template <class T>
     T* GetComponent() const;

@@ -25,10 +25,16 @@ class GameObject : public Lifetime {
     const std::string& name() const { return name_; }
     void setName(std::string name) { name_ = std::move(name); }
     const std::string& tag() const { return tag_; }
-    void setTag(std::string tag) { tag_ = std::move(tag); }
+    void setTag(std::string tag) {
+        tag_ = std::move(tag);
+        NoteStructureChange();
+    }
     bool CompareTag(std::string_view tag) const { return tag_ == tag; }
     int layer() const { return layer_; }
-    void setLayer(int layer) { layer_ = layer; }
+    void setLayer(int layer) {
+        layer_ = layer;
+        NoteStructureChange();
+    }
     void SetLayerRecursively(int layer);
 
     bool activeSelf() const { return activeSelf_; }
@@ -38,6 +44,12 @@ class GameObject : public Lifetime {
     Transform& transform() { return transform_; }
     const Transform& transform() const { return transform_; }
     World& world() const { return *world_; }
+
+    // Counts every change, anywhere in this process, of which objects exist and are active, which
+    // components they carry and have enabled, and of their tags and layers: a lookup by tag or a picking
+    // result remembered while it reads the same is still good.
+    static std::uint64_t structureVersion() { return structureVersion_; }
+    static void NoteStructureChange() { ++structureVersion_; }
     std::uint64_t id() const { return id_; }
     Scene* scene() const { return scene_; }
     bool isDestroyPending() const { return destroyPending_; }
@@ -111,6 +123,7 @@ class GameObject : public Lifetime {
     bool destroyPending_ = false;
     Transform transform_;
     std::vector<std::unique_ptr<Component>> components_;
+    static inline std::uint64_t structureVersion_ = 0;
 };
 
 template <class T>

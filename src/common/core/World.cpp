@@ -58,6 +58,7 @@ void World::MakeCurrent() {
 }
 
 GameObject* World::CreateObject(std::string name, GameObject* parent) {
+    GameObject::NoteStructureChange();
     auto obj = std::make_unique<GameObject>(*this, std::move(name));
     GameObject* raw = obj.get();
     raw->id_ = nextId_++;
@@ -75,6 +76,7 @@ GameObject* World::CreateObject(std::string name, GameObject* parent) {
 }
 
 void World::AddRoot(GameObject& object, Scene* scene, int index) {
+    GameObject::NoteStructureChange();
     if (!scene) scene = scenes_->activeScene();
     if (!scene) scene = &scenes_->CreateScene("Untitled");
     object.scene_ = scene;
@@ -86,6 +88,7 @@ void World::AddRoot(GameObject& object, Scene* scene, int index) {
 }
 
 void World::RemoveRoot(GameObject& object) {
+    GameObject::NoteStructureChange();
     if (!object.scene_) return;
     auto& roots = object.scene_->roots_;
     roots.erase(std::remove(roots.begin(), roots.end(), &object), roots.end());
@@ -102,6 +105,7 @@ void World::DontDestroyOnLoad(GameObject* object) {
 }
 
 void World::Destroy(GameObject* object) {
+    GameObject::NoteStructureChange();
     if (!object || object->destroyPending_) return;
     VisitSubtree(*object, [](GameObject& g) {
         g.destroyPending_ = true;
@@ -111,6 +115,7 @@ void World::Destroy(GameObject* object) {
 }
 
 void World::Destroy(Component* component) {
+    GameObject::NoteStructureChange();
     if (!component || component->destroyPending_) return;
     component->destroyPending_ = true;
     destroyQueued_ = true;
@@ -204,6 +209,7 @@ void World::SendMessageUpwards(GameObject* target, std::string_view message, con
 }
 
 void World::OnComponentAdded(Component& c) {
+    GameObject::NoteStructureChange();
     if (batchDepth_ > 0) {
         awakeBatch_.push_back(&c);
     } else if (c.object_->activeInHierarchy()) {
@@ -234,6 +240,7 @@ void World::EndBatch() {
 }
 
 void World::OnActiveChanged(GameObject& object, bool wasActive) {
+    GameObject::NoteStructureChange();
     bool now = object.activeInHierarchy();
     if (now == wasActive) return;
     std::vector<Ref<Component>> affected;
@@ -269,6 +276,7 @@ void World::OnActiveChanged(GameObject& object, bool wasActive) {
 }
 
 void World::OnEnabledChanged(Component& c, bool wasEnabled) {
+    GameObject::NoteStructureChange();
     (void)wasEnabled;
     if (!c.object_->activeInHierarchy() || c.destroyPending_) return;
     if (!c.awoken_) {
@@ -351,6 +359,7 @@ void World::Frame(float deltaTime) {
 }
 
 void World::FlushDestroyed() {
+    GameObject::NoteStructureChange();
     if (!destroyQueued_) return;
     destroyQueued_ = false;
     std::vector<GameObject*> objectRoots;
@@ -380,6 +389,7 @@ void World::FlushDestroyed() {
 }
 
 void World::DestroyNow(GameObject* object) {
+    GameObject::NoteStructureChange();
     if (!object) return;
     std::vector<GameObject*> subtree;
     VisitSubtree(*object, [&](GameObject& g) {

@@ -5,6 +5,7 @@
 
 #include "common/core/World.h"
 #include "common/geometry/Geometry.h"
+#include "support/CaseName.h"
 
 namespace nf {
 namespace {
@@ -103,7 +104,7 @@ INSTANTIATE_TEST_SUITE_P(
                              [](Chain& c) {
                                  c.root->transform().setEulerAngles({30, 0, 0});
                              }}),
-    [](const ::testing::TestParamInfo<Change>& info) { return std::string(info.param.name); });
+    test::CaseName());
 
 TEST(TransformTest, AChildMadeUnderAMovedParentStartsFromItsPose) {
     World w;
