@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/app/CommandLine.h"
+#include "common/app/FrameStats.h"
 #include "common/app/InputScript.h"
 #include "common/app/Platform.h"
 #include "common/audio/AudioDevice.h"
@@ -97,6 +98,13 @@ int RunApp(int argc, char** argv) {
             if (cl.screenshotFolder.empty()) return;
             platform->SaveScreenshot(JoinPath(cl.screenshotFolder, name));
         };
+        // Where the display's refresh paces the frames the game waits for nothing itself; a display that
+        // claims to but shows frames much faster than asked (some virtual ones) is paced by the game.
+        bool vsyncPaces = platform->vsyncPaced();
+        int fastFrames = 0;
+        double deadline = last;
+        FrameStats work, intervals;
+        double previousStart = -1;
         for (;;) {
             if (!platform->PollEvents(input)) break;
             InputScript::Requests requests = script.Feed(frame, input);
@@ -113,17 +121,42 @@ int RunApp(int argc, char** argv) {
             platform->Render(world);
             for (const std::string& s : requests.screenshots) shoot(s);
             ++frame;
+            const double done = platform->Now();
+            work.Add(done - now);
+            if (previousStart >= 0) intervals.Add(now - previousStart);
+            previousStart = now;
 
             if (requests.quit || world.quitRequested()) break;
             if (cl.frames >= 0 && frame >= cl.frames) break;
             if (platform->mode() == PlatformMode::Windowed && world.time().targetFrameRate > 0) {
-                double budget = 1.0 / world.time().targetFrameRate;
-                double spent = platform->Now() - now;
-                if (spent < budget) platform->Sleep(budget - spent);
+                const double budget = 1.0 / world.time().targetFrameRate;
+                if (vsyncPaces && intervals.count() > 0) {
+                    fastFrames = now - deadline < budget * 0.7 ? fastFrames + 1 : 0;
+                    deadline = now;
+                    if (fastFrames >= 30) {
+                        log::Info("The display does not pace the frames; the game paces them itself");
+                        vsyncPaces = false;
+                    }
+                }
+                if (!vsyncPaces) {
+                    // Frames start a budget apart; one that ran late starts the count again from its end.
+                    deadline += budget;
+                    if (deadline < done)
+                        deadline = done;
+                    else
+                        platform->Sleep(deadline - done);
+                }
             }
         }
         if (!cl.screenshotFolder.empty()) shoot("last.png");
         log::Info("Exited after " + std::to_string(frame) + " frames");
+        if (cl.stats) {
+            std::printf("frames: %ld\n", frame);
+            std::printf("frame work (logic and drawing): %s\n", work.Describe().c_str());
+            std::printf("frame to frame: %s\n", intervals.Describe().c_str());
+            std::printf("peak memory: %.1f MB\n", double(PeakMemoryBytes()) / (1024.0 * 1024.0));
+            std::fflush(stdout);
+        }
     }
     audio->StopCapture();
     return exitCode;

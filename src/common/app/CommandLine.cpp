@@ -24,6 +24,8 @@ const char* CommandLineHelp() {
            "  --data-dir DIR        keep progress in DIR instead of the per-user data folder\n"
            "  --log FILE            also write the debug log to FILE\n"
            "  --verbose             log debug lines too\n"
+           "  --stats               print frame times (median, 99th percentile, worst, frames over 16.7 ms)\n"
+           "                        and peak memory at exit\n"
            "  --help                this text\n";
 }
 
@@ -104,6 +106,8 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
             if (!value(cl.logFile)) return std::nullopt;
         } else if (a == "--verbose")
             cl.verbose = true;
+        else if (a == "--stats")
+            cl.stats = true;
         else if (a == "--help" || a == "-h")
             cl.showHelp = true;
         else

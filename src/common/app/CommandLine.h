@@ -22,6 +22,7 @@ struct CommandLine {
     std::string logFile;
     std::string captureAudio;  // a WAV file of everything the game plays
     bool verbose = false;
+    bool stats = false;  // print frame-time figures and peak memory at exit
     bool showHelp = false;
 };
 

@@ -49,6 +49,8 @@ class Platform {
     // Wall-clock seconds since start-up.
     virtual double Now() const = 0;
     virtual void Sleep(double seconds) = 0;
+    // Showing a frame waits for the display's refresh, which paces the game by itself.
+    virtual bool vsyncPaced() const { return false; }
     virtual void ToggleFullscreen() {}
     // The folder where the game keeps the child's progress (created if needed), ending in '/'.
     virtual std::string UserDataFolder() const = 0;

@@ -3,9 +3,11 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/app/Platform.h"
@@ -98,6 +100,7 @@ class SdlPlatform final : public Platform {
     bool ReadPixels(std::vector<std::uint8_t>& rgba, int& width, int& height) override;
     double Now() const override;
     void Sleep(double seconds) override;
+    bool vsyncPaced() const override { return vsync_; }
     void ToggleFullscreen() override;
     std::string UserDataFolder() const override;
     AudioDevice* audio() override { return nullptr; }
@@ -112,6 +115,7 @@ class SdlPlatform final : public Platform {
 
     PlatformOptions options_;
     bool videoStarted_ = false;
+    bool vsync_ = false;
     SDL_Window* window_ = nullptr;
     SDL_GLContext context_ = nullptr;
     std::unique_ptr<gl::GlRenderer> renderer_;
@@ -193,7 +197,13 @@ bool SdlPlatform::Open(std::string& error) {
         return false;
     }
     SDL_GL_MakeCurrent(window_, context_);
-    if (!offscreen) SDL_GL_SetSwapInterval(options_.vsync ? 1 : 0);
+    if (!offscreen) {
+        // Paced by the display only when it takes the swap interval and says how often it refreshes.
+        SDL_DisplayMode mode{};
+        vsync_ = options_.vsync && SDL_GL_SetSwapInterval(1) == 0 &&
+                 SDL_GetWindowDisplayMode(window_, &mode) == 0 && mode.refresh_rate > 0;
+        if (!options_.vsync) SDL_GL_SetSwapInterval(0);
+    }
 
     renderer_ = std::make_unique<gl::GlRenderer>();
     if (!renderer_->Init(kFrameSamples, error)) return false;
@@ -358,7 +368,11 @@ double SdlPlatform::Now() const {
 }
 
 void SdlPlatform::Sleep(double seconds) {
-    if (seconds > 0) SDL_Delay(Uint32(seconds * 1000.0));
+    if (!(seconds > 0)) return;
+    const double until = Now() + seconds;
+    // The system may oversleep by a millisecond or more: sleep short of the mark, then wait out the rest.
+    if (seconds > 0.002) std::this_thread::sleep_for(std::chrono::duration<double>(seconds - 0.0015));
+    while (Now() < until) std::this_thread::yield();
 }
 
 void SdlPlatform::ToggleFullscreen() {
