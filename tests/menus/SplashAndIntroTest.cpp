@@ -6,10 +6,13 @@
 
 #include "TestSupport.h"
 #include "common/audio/AudioSource.h"
+#include "common/audio/AudioTestHelpers.h"
 #include "common/core/Assets.h"
 #include "common/sprite/ArtSet.h"
+#include "common/video/MovieDecoder.h"
 #include "common/video/MoviePlayer.h"
 #include "input/GestureTestSupport.h"
+#include "menus/IntroVideoManager.h"
 
 namespace nf {
 namespace {
@@ -144,6 +147,29 @@ TEST_F(IntroTest, AMissingOrBrokenMovieIsLoggedAndTheGameGoesOn) {
         world.Destroy(world.Find("Arrived in levelSelect"));
         world.Frame(1.0f / 60.0f);
     }
+}
+
+}  // namespace
+}  // namespace nf
+
+namespace nf {
+namespace {
+
+// The movie the build films from the scene "Intro Story".
+TEST(IntroMovieTest, TheFilmedStoryIsAShortWideMovieWithSound) {
+    const std::string path = std::string(NETFOLD_CONTENT_DIR) + "/" + IntroVideoManager::kMovieFile;
+    if (!std::filesystem::exists(path)) GTEST_SKIP() << "no intro movie filmed on this machine";
+    MovieDecoder movie;
+    std::string error;
+    ASSERT_TRUE(movie.Open(path, &error)) << error;
+    EXPECT_EQ(movie.width(), 1280);
+    EXPECT_EQ(movie.height(), 720);
+    EXPECT_TRUE(movie.hasAudio());
+    EXPECT_GE(movie.duration(), 20.0);
+    EXPECT_LE(movie.duration(), 30.0);
+    auto sound = movie.DecodeAudio(&error);
+    ASSERT_TRUE(sound) << error;
+    EXPECT_GT(test::Rms(*sound), 0.02) << "music and voices, not silence";
 }
 
 }  // namespace
