@@ -17,6 +17,7 @@
 #include "progress/GameData.h"
 #include "support/CaseName.h"
 #include "support/PlayerBot.h"
+#include "views/PuzzleFraming.h"
 
 namespace nf {
 namespace {
@@ -30,6 +31,7 @@ std::vector<std::string> SuppliedNets() {
 }
 
 // A folding camera above and in front of the table, a stand-in level manager, and whatever the test adds.
+// Nets are built at the size puzzles use, and the camera frames whatever nets are on the table.
 struct NetScene {
     World world;
     test::MessageLog* manager = nullptr;
@@ -42,8 +44,7 @@ struct NetScene {
         world.scenes().CreateScene("test");
         auto report = InstantiateJson(world, nlohmann::json::parse(R"([
             { "name": "Folding Camera", "tag": "FoldingCamera", "layer": 8,
-              "transform": { "position": [0, 8, -6.5], "rotation": [52, 0, 0] },
-              "components": [ { "type": "Camera", "fieldOfView": 45 } ] },
+              "components": [ { "type": "Camera", "fieldOfView": 40 }, { "type": "PuzzleFraming" } ] },
             { "name": "Level Manager", "tag": "LevelManager", "components": [ { "type": "TestMessageLog" } ] }
         ])"),
                                       nullptr, "camera");
@@ -53,13 +54,36 @@ struct NetScene {
     ~NetScene() { GameData::paused = true; }
 
     Shape* AddNet(const std::string& net, const std::string& extra = "") {
-        std::string text = R"({ "prefab": "net:)" + net + R"(", "name": ")" + net +
-                           R"(", "components": [ { "type": "Shape", "shapeColor": "Orange")" + extra +
-                           "} ] }";
+        std::string text =
+            R"({ "prefab": "net:)" + net + R"(", "name": ")" + net +
+            R"(", "transform": { "scale": [3, 3, 3] }, "components": [ { "type": "Shape", "shapeColor": "Orange")" +
+            extra + "} ] }";
         auto report = InstantiateJson(world, nlohmann::json::parse(text), nullptr, net);
         EXPECT_TRUE(report.ok()) << (report.errors.empty() ? "" : report.errors[0]);
         GameObject* g = world.Find(net);
+        FrameTheTable();
         return g ? g->GetComponent<Shape>() : nullptr;
+    }
+
+    // Points the folding camera (and the main camera, if any) at every net on the table, as they lie now.
+    void FrameTheTable() {
+        auto* framing = world.FindObjectOfType<PuzzleFraming>();
+        if (!framing) return;
+        Vec3 lo(1e9f), hi(-1e9f);
+        for (Shape* s : world.FindObjectsOfType<Shape>())
+            for (Renderer* r : s->gameObject().GetComponentsInChildren<Renderer>(true))
+                if (r->mesh())
+                    for (const Vec3& v : r->mesh()->positions) {
+                        Vec3 p = r->transform().TransformPoint(v);
+                        lo = glm::min(lo, p);
+                        hi = glm::max(hi, p);
+                    }
+        if (lo.x > hi.x) return;
+        framing->area = {lo.x - 0.5f, lo.z - 0.5f, hi.x + 0.5f, hi.z + 0.5f};
+        framing->areaHeight = 4;
+        framing->followers.clear();
+        if (GameObject* main = world.FindWithTag("MainCamera")) framing->followers.emplace_back(main);
+        framing->Layout();
     }
 };
 
@@ -204,16 +228,16 @@ TEST(NetSceneTest, ARepeatedSetupKeepsTheNetFoldable) {
 struct BuildingScene : NetScene {
     Building* building = nullptr;
     explicit BuildingScene(const char* nets) {
+        // The town is built at puzzle size, so its nets' places are three times the numbers below.
         GameObject* town = world.CreateObject("Town");
+        town->transform().setLocalScale({3, 3, 3});
         building = town->AddComponent<Building>();
         auto report = InstantiateJson(world, nlohmann::json::parse(nets), town, "town");
         EXPECT_TRUE(report.ok());
         GameObject* main = world.CreateObject("Main Camera");
         main->setTag("MainCamera");
-        main->transform().setPosition({0, 8, -6.5f});
-        main->transform().setLocalEulerAngles({52, 0, 0});
         // The same view as the folding camera, so the bot's screen points hold for both.
-        main->AddComponent<Camera>()->fieldOfView = 45;
+        main->AddComponent<Camera>()->fieldOfView = 40;
     }
 };
 
@@ -223,13 +247,14 @@ TEST(NetSceneTest, ABuildingLaysOutItsNetsToBeFolded) {
         { "prefab": "net:cuboid_2x1x1_cross", "transform": { "position": [-3, 0, 0] }, "components": [ { "type": "Shape" } ] },
         { "prefab": "net:square_pyramid_fan", "transform": { "position": [3, 0, -2] }, "components": [ { "type": "Shape" } ] } ])");
     scene.world.Frame(1.0f / 60.0f);
+    scene.FrameTheTable();
     auto& shapes = scene.building->shapes;
     ASSERT_EQ(shapes.size(), 3u);
     EXPECT_EQ(shapes[0]->transform().localPosition(), Vec3(0, 0, 0));
     EXPECT_EQ(shapes[1]->transform().localPosition(), Vec3(3, 0, 3));
     EXPECT_EQ(shapes[2]->transform().localPosition(), Vec3(3, 0, 3)) << "later nets share one spot";
-    EXPECT_EQ(shapes[2]->originalPosition, Vec3(3, 0, -2)) << "home is where the scene put the net";
-    EXPECT_EQ(shapes[2]->foldingPosition, Vec3(3, 0, 3));
+    EXPECT_EQ(shapes[2]->originalPosition, Vec3(9, 0, -6)) << "home is where the scene put the net";
+    EXPECT_EQ(shapes[2]->foldingPosition, Vec3(9, 0, 9));
     // Pressing before every net is folded picks nothing.
     PlayerBot bot(scene.world);
     bot.Tap(bot.OnScreen(shapes[0]->transform().position()));
@@ -251,6 +276,8 @@ TEST_P(BuildingCompletionTest, CompletesWhenEveryShapeIsFoldedAndHome) {
         { "prefab": "net:cuboid_2x1x1_cross", "transform": { "position": [-3, 0, -1] }, "components": [ { "type": "Shape" } ] } ])")
                             .c_str());
     PlayerBot bot(scene.world);
+    bot.Frame();
+    scene.FrameTheTable();
     bot.Frames(200);
     auto& shapes = scene.building->shapes;
     int done = 0;
@@ -262,7 +289,7 @@ TEST_P(BuildingCompletionTest, CompletesWhenEveryShapeIsFoldedAndHome) {
     EXPECT_EQ(done, 0);
     // Carry the finished shape home by its whole-shape collider; near home it snaps into place.
     Shape& away = *shapes[1];
-    Vec2 from = bot.OnScreen(away.transform().position() + Vec3(0, 0.4f, 0));
+    Vec2 from = bot.OnScreen(away.transform().position() + Vec3(0, 1.2f, 0));
     Vec2 to = bot.OnScreen(away.originalPosition + Vec3(0.3f, 0, 0.2f));
     bot.input().MouseMove(from);
     bot.input().MouseButton(0, true);
@@ -299,11 +326,12 @@ TEST(NetSceneTest, AFingerDraggingOneFaceNeverPicksUpAnotherNet) {
     // moving.
     NetScene scene;
     Shape* left = scene.AddNet("cube_cross");
-    left->transform().setPosition({-2.5f, 0, 0});
+    left->transform().setPosition({-7.5f, 0, 0});
     InstantiateJson(scene.world,
                     nlohmann::json::parse(R"({ "prefab": "net:cuboid_2x1x1_cross", "name": "Right",
-                        "transform": { "position": [2.5, 0, 0] }, "components": [ { "type": "Shape" } ] })"),
+                        "transform": { "position": [7.5, 0, 0], "scale": [3, 3, 3] }, "components": [ { "type": "Shape" } ] })"),
                     nullptr, "right");
+    scene.FrameTheTable();
     Shape* right = scene.world.Find("Right")->GetComponent<Shape>();
     left->setup();
     left->enable();

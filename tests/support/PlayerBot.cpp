@@ -1,5 +1,6 @@
 #include "support/PlayerBot.h"
 
+#include <algorithm>
 #include <limits>
 
 #include "common/geometry/Geometry.h"
@@ -23,7 +24,18 @@ Vec2 PlayerBot::OnScreen(Vec3 p) const {
     return {s.x, s.y};
 }
 
+Vec2 PlayerBot::InWindow(Vec2 p) {
+    Vec2 size = world_.screenSize();
+    Vec2 held = glm::clamp(p, Vec2(0, 0), size - Vec2(1, 1));
+    if (held != p) {
+        ++outside_;
+        farthest_ = std::max(farthest_, glm::length(held - p));
+    }
+    return held;
+}
+
 void PlayerBot::Press(Vec2 p) {
+    p = InWindow(p);
     if (touch_) {
         input_.TouchDown(0, p);
     } else {
@@ -33,6 +45,7 @@ void PlayerBot::Press(Vec2 p) {
 }
 
 void PlayerBot::MoveTo(Vec2 p) {
+    p = InWindow(p);
     if (touch_)
         input_.TouchMove(0, p);
     else
@@ -40,6 +53,7 @@ void PlayerBot::MoveTo(Vec2 p) {
 }
 
 void PlayerBot::Release(Vec2 p) {
+    p = InWindow(p);
     if (touch_) {
         input_.TouchUp(0, p);
     } else {
@@ -68,22 +82,55 @@ void PlayerBot::Drag(Vec2 from, Vec2 to, int steps, bool shift) {
     if (shift) input_.KeyEvent(Key::LeftShift, false);
 }
 
+// A drag that starts on a closed face moves the face it hangs on, and so on up: touching a closed face
+// hanging (through closed faces) on `face` drags `face`.
+static bool MovesFace(GameObject* touched, Fold& face) {
+    for (Transform* t = touched ? &touched->transform() : nullptr; t; t = t->parent()) {
+        if (&t->gameObject() == &face.gameObject()) return true;
+        auto* f = t->gameObject().GetComponent<Fold>();
+        if (!f || !f->isFolded()) return false;
+    }
+    return false;
+}
+
 bool PlayerBot::PickPoint(Fold& face, Vec2& pixel) const {
     Camera* cam = Fold::FoldingCamera(world_);
-    auto* renderer = face.GetComponent<MeshRenderer>();
-    if (!cam || !renderer || !renderer->mesh()) return false;
-    const Mesh& mesh = *renderer->mesh();
-    Vec3 centre = 0.5f * (mesh.boundsMin + mesh.boundsMax);
-    // The middle of the face first, then points part way towards its corners, until a ray meets it.
-    std::vector<Vec3> candidates{centre};
-    for (const Vec3& corner : mesh.positions) candidates.push_back(centre + 0.6f * (corner - centre));
+    if (!cam) return false;
+    // Points on the face itself first, then on the closed faces hanging on it.
+    std::vector<Vec3> candidates;
+    std::vector<MeshRenderer*> parts{face.GetComponent<MeshRenderer>()};
+    for (MeshRenderer* r : face.gameObject().GetComponentsInChildren<MeshRenderer>())
+        if (r != parts.front() && MovesFace(&r->gameObject(), face)) parts.push_back(r);
+    for (MeshRenderer* r : parts) {
+        if (!r || !r->mesh()) continue;
+        const Mesh& mesh = *r->mesh();
+        Vec3 centre = 0.5f * (mesh.boundsMin + mesh.boundsMax);
+        // The middle of the face, points part way towards its corners, then a grid over the whole face
+        // nearest the middle first: a child touches whatever part of a face can be seen.
+        std::vector<Vec3> local{centre};
+        for (const Vec3& corner : mesh.positions) local.push_back(centre + 0.6f * (corner - centre));
+        std::vector<Vec3> grid;
+        for (int i = 1; i < 10; ++i)
+            for (int j = 1; j < 10; ++j)
+                grid.push_back({mesh.boundsMin.x + (mesh.boundsMax.x - mesh.boundsMin.x) * float(i) / 10.0f,
+                                mesh.boundsMin.y + (mesh.boundsMax.y - mesh.boundsMin.y) * float(j) / 10.0f,
+                                centre.z});
+        std::stable_sort(grid.begin(), grid.end(), [&](const Vec3& a, const Vec3& b) {
+            return glm::length(a - centre) < glm::length(b - centre);
+        });
+        local.insert(local.end(), grid.begin(), grid.end());
+        for (const Vec3& l : local) candidates.push_back(r->transform().TransformPoint(l));
+    }
     LayerMask mask = LayerBit(cam->gameObject().layer());
-    for (const Vec3& local : candidates) {
-        Vec2 p = OnScreen(face.transform().TransformPoint(local));
+    const Vec2 size = world_.screenSize();
+    for (const Vec3& point : candidates) {
+        Vec2 p = OnScreen(point);
+        // A finger can only start where the window is.
+        if (p.x < 0 || p.y < 0 || p.x >= size.x || p.y >= size.y) continue;
         RaycastHit hit;
         if (Physics::Raycast(world_, cam->ScreenPointToRay(p), hit, std::numeric_limits<float>::infinity(),
                              mask) &&
-            hit.gameObject == &face.gameObject()) {
+            MovesFace(hit.gameObject, face)) {
             pixel = p;
             return true;
         }
@@ -105,8 +152,10 @@ bool PlayerBot::FoldFace(Fold& face, std::string* failure) {
     const Quat flatRotation = t.rotation();
     auto* renderer = face.GetComponent<MeshRenderer>();
     Vec3 centre = 0.5f * (renderer->mesh()->boundsMin + renderer->mesh()->boundsMax);
-    float reach = std::max(0.3f, glm::length(Vec2(centre.x, centre.y)));
+    // How far the face's middle lies from its hinge, in world units (nets are built larger than their files).
+    float reach = std::max(0.3f, glm::length(t.TransformPoint({centre.x, centre.y, 0}) - pivot));
 
+    path_ = 0;
     Press(start);
     Frame();
     // A little nudge past the tap distance starts the drag.
@@ -120,7 +169,11 @@ bool PlayerBot::FoldFace(Fold& face, std::string* failure) {
     const bool byDistance = face.foldMode != "angle";
     float height = face.lastMouseDistance;
     const Vec3 up = t.TransformDirection(face.initialWorldUp);
-    Vec2 last = start;
+    Vec2 last = start + Vec2(0, 14);
+    Vec2 previous = start;
+    auto InWindowCopy = [this](Vec2 p) {
+        return glm::clamp(p, Vec2(0, 0), world_.screenSize() - Vec2(1, 1));
+    };
     for (int frame = 0; frame < 240 && !face.isFolded(); ++frame) {
         if (byDistance) {
             // Raise the finger above the hinge, a quarter unit a frame (5 degrees of turn).
@@ -131,7 +184,11 @@ bool PlayerBot::FoldFace(Fold& face, std::string* failure) {
             float degrees = 4.0f * float(frame + 1);
             Quat along = flatRotation * AngleAxis(-degrees, {0, 0, 1});
             last = OnScreen(pivot + along * Vec3(reach, 0, 0));
+            // The first steps round the hinge start from where the finger went down, not from the middle.
+            if (frame < 8) last = start + (last - start) * (float(frame + 1) / 8.0f);
         }
+        path_ += glm::length(InWindowCopy(last) - InWindowCopy(previous));
+        previous = last;
         MoveTo(last);
         Frame();
     }
@@ -143,23 +200,44 @@ bool PlayerBot::FoldFace(Fold& face, std::string* failure) {
 }
 
 bool PlayerBot::FoldNet(Shape& net, std::string* failure) {
-    // Faces nearer the base first (the reverse of the net's own order), as a child would: a lid folded
-    // early would hide the faces under it. Faces still hidden are tried again once others have moved.
-    for (int round = 0; round < 8 && !net.isComplete(); ++round) {
+    // As a child would: a face is folded once every face hanging on it is closed (so a strip folds up
+    // from its far end and never stands up as a tower whose end is out of reach), and of those faces the
+    // one farthest from the eye goes first (so no lid closes over a face that still lies behind it).
+    Camera* cam = Fold::FoldingCamera(world_);
+    auto ready = [&](Fold* face) {
+        for (auto& other : net.folds)
+            if (other && other.get() != face && !other->isFolded() &&
+                other->transform().IsChildOf(&face->transform()))
+                return false;
+        return true;
+    };
+    auto depth = [&](Fold* face) {
+        auto* r = face->GetComponent<MeshRenderer>();
+        Vec3 centre = r && r->mesh() ? 0.5f * (r->mesh()->boundsMin + r->mesh()->boundsMax) : Vec3(0);
+        return cam ? cam->WorldToScreenPoint(face->transform().TransformPoint(centre)).z : 0.0f;
+    };
+    std::string lastFailure;
+    for (std::size_t attempt = 0; attempt < 2 * net.folds.size() + 2 && !net.isComplete(); ++attempt) {
+        std::vector<Fold*> candidates;
+        for (auto& ref : net.folds)
+            if (Fold* face = ref.get(); face && !face->isFolded() && ready(face)) candidates.push_back(face);
+        std::stable_sort(candidates.begin(), candidates.end(),
+                         [&](Fold* a, Fold* b) { return depth(a) > depth(b); });
         bool progress = false;
-        std::string lastFailure;
-        for (auto it = net.folds.rbegin(); it != net.folds.rend(); ++it) {
-            Fold* face = it->get();
-            if (!face || face->isFolded()) continue;
-            if (FoldFace(*face, &lastFailure)) progress = true;
+        for (Fold* face : candidates) {
+            Vec2 unused;
+            if (!PickPoint(*face, unused)) {
+                lastFailure = face->gameObject().path() + ": no point of the face can be touched";
+                continue;
+            }
+            if (!FoldFace(*face, &lastFailure)) break;
+            progress = true;
+            break;
         }
-        if (!progress) {
-            if (failure) *failure = lastFailure;
-            return net.isComplete();
-        }
+        if (!progress) break;
     }
-    if (!net.isComplete() && failure && failure->empty())
-        *failure = net.gameObject().name() + " did not complete";
+    if (!net.isComplete() && failure)
+        *failure = lastFailure.empty() ? net.gameObject().name() + " did not complete" : lastFailure;
     return net.isComplete();
 }
 

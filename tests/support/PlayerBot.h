@@ -1,5 +1,6 @@
 // A player for tests: it looks at the nets through the folding camera and folds them with the mouse or a
-// finger, through the same input path a child's touches take.
+// finger, through the same input path a child's touches take. Like a finger it never leaves the window:
+// a point outside the screen is held at its edge and counted in outsideWindow().
 #pragma once
 
 #include <string>
@@ -35,16 +36,26 @@ class PlayerBot {
     // Where a world point is on the screen of the folding camera.
     Vec2 OnScreen(Vec3 world) const;
     InputBuilder& input() { return input_; }
+    // How many pointer positions the bot was asked for that lay outside the window (it used the nearest
+    // point of the window instead), and the worst of them, in pixels beyond the edge.
+    int outsideWindow() const { return outside_; }
+    float farthestOutside() const { return farthest_; }
+    // How far (pixels along its path) the finger travelled in the last FoldFace.
+    float lastFoldPath() const { return path_; }
 
   private:
     void Press(Vec2 p);
     void MoveTo(Vec2 p);
     void Release(Vec2 p);
     bool PickPoint(Fold& face, Vec2& pixel) const;
+    Vec2 InWindow(Vec2 p);
 
     World& world_;
     bool touch_;
     InputBuilder input_;
+    int outside_ = 0;
+    float farthest_ = 0;
+    float path_ = 0;
 };
 
 }  // namespace nf

@@ -1,0 +1,71 @@
+// Frames a puzzle for whatever screen it runs on. It sits on the folding camera and, whenever the screen
+// changes shape, places that camera so the puzzle's table area fills the screen (less the strips kept for
+// the hint text and the buttons), spreads the library and the stack out towards the sides on wide
+// screens, lays the library slots (hit areas and frames) over the thumbnails they stand for, and puts the
+// preview picture on a card in the top right corner, seen from the same angle as the stack.
+//
+// The fold turns 20 degrees per unit the finger rises above a hinge, so puzzle content is built at a
+// scale where a face is about three units long (kFaceScale): a face then closes with a drag of about its
+// own length on the screen. See CONVENTIONS.md, "Framing a puzzle scene".
+// Uses: common (core, render, sprite), views/MultiShapeLevelView.
+#pragma once
+
+#include <vector>
+
+#include "common/core/Component.h"
+#include "common/core/Lifetime.h"
+#include "common/core/Types.h"
+
+namespace nf {
+
+class Camera;
+class GameObject;
+
+class PuzzleFraming : public Component {
+  public:
+    // How much bigger than the net files puzzle nets are built (one face of a net file is one unit).
+    static constexpr float kFaceScale = 3.0f;
+
+    // Scene settings.
+    float pitch = 56;                         // how far the camera looks down, degrees
+    float yaw = 0;                            // turn of the camera about the vertical, degrees
+    Vec4 area{-10, -6, 10, 6};                // the table that is always in view: min x, min z, max x, max z
+    float areaHeight = 0;                     // how high what stands on that table reaches
+    Vec4 insets{0.02f, 0.03f, 0.02f, 0.13f};  // left, bottom, right, top strips kept clear (screen parts)
+    std::vector<Ref<GameObject>> spread;      // nodes that keep their share of the width on wide screens
+    std::vector<Ref<GameObject>> followers;   // other cameras that see what this one sees
+    float slotSize = 0;  // world size of a library slot's square; 0 leaves the slots alone
+    Color slotCardColor{0.93f, 0.9f, 0.99f, 0};  // a card under each library thumbnail (none when clear)
+    Ref<Camera> previewCamera;                   // draws the preview picture...
+    Ref<GameObject> preview;                     // ...of this node...
+    float previewHeight = 0.3f;                  // ...on a card this part of the screen's height, top right
+    Ref<GameObject> previewFrame;                // a 2D sliced sprite drawn round the card (optional)
+
+    // Lays everything out for the present screen at once (also done whenever the screen changes).
+    void Layout();
+    // The card's pixel rectangle (x, y, width, height from the bottom left) after the last layout.
+    Vec4 previewCard() const { return previewCard_; }
+
+  protected:
+    void Start() override;
+    void Update() override;
+
+  private:
+    void PlaceCamera();
+    void SpreadNodes();
+    void PlaceSlots();
+    void PlacePreview();
+
+    struct Spread {
+        Ref<GameObject> node;
+        Vec3 authored;
+        float share;  // where it stands across the area's width, 0 left edge .. 1 right edge
+    };
+    std::vector<Spread> spread_;
+    std::vector<Ref<GameObject>> cards_;
+    Vec2 laidOutFor_{0, 0};
+    Vec4 previewCard_{0, 0, 0, 0};
+    bool started_ = false;
+};
+
+}  // namespace nf
