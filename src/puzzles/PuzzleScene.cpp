@@ -30,13 +30,36 @@ Vec3 Point(const json& j, const char* key, Vec3 fallback) {
     return {j[key][0].get<float>(), j[key][1].get<float>(), j[key][2].get<float>()};
 }
 
+// The layout's numbers are in net-file units; the scene is built `scale` times larger.
+PuzzleLayout Scaled(PuzzleLayout layout, float k) {
+    auto scale = [k](PlacedPiece& p) {
+        p.position *= k;
+        p.height *= k;
+        p.boundsMin *= k;
+        p.boundsMax *= k;
+        p.flatMin *= k;
+        p.flatMax *= k;
+    };
+    for (auto& p : layout.shapes) scale(p);
+    for (auto& p : layout.distractors) scale(p);
+    layout.buildingMin *= k;
+    layout.buildingMax *= k;
+    return layout;
+}
+
 const std::string& ColorName(ShapeColors c) { return ShapeSettings::names()[std::size_t(c)]; }
+
+// How much larger than its file every net of a puzzle is built (the frame's "scale"): a face then closes
+// with a finger drag of about its own length (the fold turns 20 degrees per unit the finger rises).
+float gScale = 1.0f;
 
 // A net as a scene prefab, closed, in its colour.
 json NetObject(const PlacedPiece& piece, ShapeColors color, Vec3 position) {
+    json t = {{"position", Vec(position)}};
+    if (gScale != 1.0f) t["scale"] = Vec(Vec3(gScale));
     return {{"prefab", "net:" + piece.model->name},
             {"name", piece.name},
-            {"transform", {{"position", Vec(position)}}},
+            {"transform", t},
             {"components",
              json::array({{{"type", "Shape"}, {"shapeColor", ColorName(color)}, {"startUnfolded", false}}})}};
 }
@@ -71,16 +94,6 @@ Vec3 FitCamera(Vec3 lo, Vec3 hi, float pitch, float yaw, float fieldOfView, floa
 
 namespace {
 
-json CameraObject(const std::string& name, const std::string& tag, int layer, Vec3 position, float pitch,
-                  float yaw, json camera) {
-    json o = {{"name", name},
-              {"layer", layer},
-              {"transform", {{"position", Vec(position)}, {"rotation", json::array({pitch, yaw, 0})}}},
-              {"components", json::array({camera})}};
-    if (!tag.empty()) o["tag"] = tag;
-    return o;
-}
-
 // The preview picture: the finished building far from the table, drawn by its own camera into a corner.
 void AddPreview(json& objects, const PuzzleLayout& layout, const std::vector<ShapeColors>& colors,
                 const json& settings) {
@@ -92,33 +105,45 @@ void AddPreview(json& objects, const PuzzleLayout& layout, const std::vector<Sha
         preview["children"].push_back(shape);
     }
     objects.push_back(preview);
-    const float pitch = Number(settings, "pitch", 20), yaw = Number(settings, "yaw", 38);
-    const float fov = Number(settings, "fieldOfView", 40);
-    json rect = settings.contains("rect") ? settings["rect"] : json::array({0.78, 0.7, 0.2, 0.28});
-    const float aspect =
-        rect[2].get<float>() * Number(settings, "screenAspect", 16.0f / 9.0f) / rect[3].get<float>();
-    const Vec3 eye = FitCamera(layout.buildingMin + at, layout.buildingMax + at, pitch, yaw, fov, aspect,
-                               Number(settings, "margin", 1.25f));
-    objects.push_back(CameraObject("Preview Camera", "", kPreviewLayer, eye, pitch, yaw,
-                                   {{"type", "Camera"},
-                                    {"fieldOfView", fov},
-                                    {"cullingMask", json::array({kPreviewLayer})},
-                                    {"depth", 1},
-                                    {"clearFlags", "Depth"},
-                                    {"rect", rect}}));
+    // The folding camera's framing puts the picture on a card in the top right corner and looks at it
+    // from the stack's angle.
+    objects.push_back(
+        {{"name", "Preview Camera"},
+         {"layer", kPreviewLayer},
+         {"components", json::array({{{"type", "Camera"},
+                                      {"fieldOfView", Number(settings, "fieldOfView", 30)},
+                                      {"cullingMask", json::array({kPreviewLayer})},
+                                      {"depth", 1},
+                                      {"backgroundColor", json::array({1, 0.98, 0.92, 1})}}})}});
+    objects.push_back(
+        {{"name", "Preview Frame"},
+         {"layer", 5},
+         {"components",
+          json::array({{{"type", "SlicedSprite"}, {"collection", "ui"}, {"sprite", "card-rim"}}})}});
 }
 
-json FoldingCamera(const json& settings, Vec3 lo, Vec3 hi) {
-    const float pitch = Number(settings, "pitch", 50), yaw = Number(settings, "yaw", 0);
-    const float fov = Number(settings, "fieldOfView", 50);
-    // A frame may fix the camera (its library places are seen through it); otherwise it is fitted.
-    const Vec3 eye = settings.contains("position")
-                         ? Point(settings, "position", {0, 10, -10})
-                         : FitCamera(lo, hi, pitch, yaw, fov, Number(settings, "aspect", 16.0f / 9.0f),
-                                     Number(settings, "margin", 1.1f));
-    json camera = {{"type", "Camera"}, {"fieldOfView", fov}, {"cullingMask", json::array({8})}};
+json FoldingCamera(const json& settings, Vec3 lo, Vec3 hi, const std::string& root, bool building) {
+    json camera = {{"type", "Camera"},
+                   {"fieldOfView", Number(settings, "fieldOfView", 40)},
+                   {"cullingMask", json::array({8})}};
     if (settings.contains("backgroundColor")) camera["backgroundColor"] = settings["backgroundColor"];
-    return CameraObject("Folding Camera", "FoldingCamera", 8, eye, pitch, yaw, camera);
+    // Placed for the screen's shape when the puzzle starts, round everything that must be in view.
+    const float margin = Number(settings, "margin", 0.5f) * gScale;
+    json framing = {{"type", "PuzzleFraming"},
+                    {"pitch", Number(settings, "pitch", 56)},
+                    {"area", json::array({lo.x - margin, lo.z - margin, hi.x + margin, hi.z + margin})},
+                    {"areaHeight", hi.y},
+                    {"previewCamera", "Preview Camera"},
+                    {"preview", "Preview"},
+                    {"previewFrame", "Preview Frame"}};
+    if (building) {
+        framing["spread"] = json::array({root + "/Places/Library", root + "/The Stack"});
+        framing["slotSize"] = Number(settings, "slotSize", 1.5f) * gScale;
+    }
+    return {{"name", "Folding Camera"},
+            {"tag", "FoldingCamera"},
+            {"layer", 8},
+            {"components", json::array({camera, framing})}};
 }
 
 json SingleNetRoot(const Puzzle& p, const PlacedPiece& piece, const json& layout, Vec3& lo, Vec3& hi) {
@@ -134,12 +159,14 @@ json SingleNetRoot(const Puzzle& p, const PlacedPiece& piece, const json& layout
                        {"mesh", "Plane"},
                        {"materials", json::array({layout.value("groundMaterial", "Lit:#f5e6c8")})}}})}};
     // The finished shape rises a little and turns a quarter towards the child, like a trophy.
-    json complete = {
-        {"name", "Complete"},
-        {"transform",
-         {{"position", Vec({0, piece.height * 0.5f, 0})}, {"rotation", json::array({0, 30, 0})}}}};
+    json complete = {{"name", "Complete"},
+                     {"transform",
+                      {{"position", Vec({0, piece.height * 0.5f, 0})},
+                       {"rotation", json::array({0, 30, 0})},
+                       {"scale", Vec(Vec3(gScale))}}}};
     lo = {piece.flatMin.x, 0, piece.flatMin.y};
-    hi = {piece.flatMax.x, piece.height * 1.5f, piece.flatMax.y};
+    // Room above the net for a finger lifting its far faces.
+    hi = {piece.flatMax.x, std::max(piece.height * 1.5f, 1.6f * gScale), piece.flatMax.y};
     return {
         {"name", root},
         {"components", json::array({{{"type", "LevelView"},
@@ -168,11 +195,11 @@ json BuildingRoot(const Puzzle& p, const PuzzleLayout& layout, const json& setti
     std::vector<std::size_t> order(n);
     for (std::size_t k = 0; k < n; ++k) order[k] = (k + std::size_t(p.subLevel)) % n;
 
-    const Vec3 folding = Point(settings, "foldingPosition", {0, 0, 0});
-    const Vec3 stack = Point(settings, "stack", {4.5f, 0, 0});
+    const Vec3 folding = Point(settings, "foldingPosition", {0, 0, 0}) * gScale;
+    const Vec3 stack = Point(settings, "stack", {4.5f, 0, 0}) * gScale;
     const json& table = settings.contains("table") ? settings["table"] : json::object();
-    const float rowZ = Number(table, "z", 3.5f), gap = Number(table, "gap", 0.75f),
-                centreX = Number(table, "centreX", -2.0f);
+    const float rowZ = Number(table, "z", 3.5f) * gScale, gap = Number(table, "gap", 0.75f) * gScale,
+                centreX = Number(table, "centreX", -2.0f) * gScale;
     float rowWidth = 0;
     for (std::size_t k = 0; k < n; ++k) rowWidth += pieces[order[k]]->flatMax.x - pieces[order[k]]->flatMin.x;
     rowWidth += gap * float(n - 1);
@@ -201,7 +228,11 @@ json BuildingRoot(const Puzzle& p, const PuzzleLayout& layout, const json& setti
     const float netScale = Number(settings, "libraryNetScale", 0.3f),
                 shapeScale = Number(settings, "libraryShapeScale", 0.6f);
 
-    json views = json::array(), stacked = json::array(), places = json::array();
+    json views = json::array(), stacked = json::array(), places = json::array(),
+         libraryColumn = json::array();
+    const Vec3 libraryAt =
+        (library.size() > 0 ? Point(library[0], "net", {-12, 0.5f, 2.5f}) : Vec3(-12, 0.5f, 2.5f)) *
+        Vec3(gScale, 0, 0);
     json shapeViews = json::array(), stackedViews = json::array(), ignored = json::array();
     json initialNets = json::array(), libraryNets = json::array(), libraryShapes = json::array();
     json buttons = json::array({1, 2, 3, 4});
@@ -217,7 +248,7 @@ json BuildingRoot(const Puzzle& p, const PuzzleLayout& layout, const json& setti
                                                       {"net", root + "/" + view + "/" + piece.name},
                                                       {"complete", root + "/" + view + "/Complete"}}})},
                          {"children", json::array({NetObject(piece, colors[i], {0, -half, 0}),
-                                                   Place("Complete", {0, -half, 0})})}});
+                                                   Place("Complete", {0, -half, 0}, gScale)})}});
         const std::string stackedName = "Stacked " + piece.name;
         json s = {{"name", stackedName},
                   {"transform", {{"position", Vec(piece.position + Vec3(0, half, 0))}}},
@@ -232,14 +263,18 @@ json BuildingRoot(const Puzzle& p, const PuzzleLayout& layout, const json& setti
         std::size_t slot = 0;
         while (slot < n && order[slot] != i) ++slot;
         const json slotPlace = slot < library.size() ? library[slot] : json::object();
-        const Vec3 netPlace = Point(slotPlace, "net", {-12, 0.5f, 2.5f - 2.5f * float(slot)});
-        const Vec3 shapePlace = Point(slotPlace, "shape", netPlace);
+        const Vec3 netPlace = Point(slotPlace, "net", {-12, 0.5f, 2.5f - 2.5f * float(slot)}) * gScale;
+        const Vec3 shapePlace =
+            slotPlace.contains("shape") ? Point(slotPlace, "shape", netPlace) * gScale : netPlace;
         places.push_back(Place(piece.name + " Start", start[i]));
-        places.push_back(Place(piece.name + " Net Slot", netPlace, netScale));
-        places.push_back(Place(piece.name + " Slot", shapePlace, shapeScale));
+        // The library column is one node, so the framing can keep it at the screen's left side.
+        libraryColumn.push_back(Place(piece.name + " Net Slot", netPlace - libraryAt, netScale));
+        libraryColumn.push_back(Place(piece.name + " Slot", shapePlace - libraryAt, shapeScale));
+        lo = glm::min(lo, netPlace - Vec3(0.75f * gScale));
+        hi = glm::max(hi, netPlace + Vec3(0.75f * gScale));
         initialNets.push_back(root + "/Places/" + piece.name + " Start");
-        libraryNets.push_back(root + "/Places/" + piece.name + " Net Slot");
-        libraryShapes.push_back(root + "/Places/" + piece.name + " Slot");
+        libraryNets.push_back(root + "/Places/Library/" + piece.name + " Net Slot");
+        libraryShapes.push_back(root + "/Places/Library/" + piece.name + " Slot");
     }
     json previewShapes = json::array();
     for (const PlacedPiece& s : layout.shapes) previewShapes.push_back("Preview/" + s.name);
@@ -249,6 +284,8 @@ json BuildingRoot(const Puzzle& p, const PuzzleLayout& layout, const json& setti
     children.push_back(
         {{"name", "The Stack"}, {"transform", {{"position", Vec(stack)}}}, {"children", stacked}});
     for (auto& v : views) children.push_back(v);
+    places.push_back(
+        {{"name", "Library"}, {"transform", {{"position", Vec(libraryAt)}}}, {"children", libraryColumn}});
     children.push_back({{"name", "Places"}, {"children", places}});
     return {{"name", root},
             {"components", json::array({{{"type", "MultiShapeLevelView"},
@@ -336,14 +373,16 @@ bool LoadPuzzleFrame(const std::string& path, PuzzleFrame& frame, std::string& e
     return true;
 }
 
-json BuildPuzzleScene(const Puzzle& p, const PuzzleLayout& layout, const PuzzleFrame& frame) {
+json BuildPuzzleScene(const Puzzle& p, const PuzzleLayout& fileLayout, const PuzzleFrame& frame) {
     json objects = json::array();
     for (const json& o : frame.objects) objects.push_back(o);
+    gScale = Number(frame.layout, "scale", 1.0f);
+    const PuzzleLayout layout = Scaled(fileLayout, gScale);
     Vec3 lo, hi;
     json root = p.isSingleNet() ? SingleNetRoot(p, layout.shapes[0], frame.layout, lo, hi)
                                 : BuildingRoot(p, layout, frame.layout, lo, hi);
     const json& camera = frame.layout.contains("camera") ? frame.layout["camera"] : json::object();
-    objects.push_back(FoldingCamera(camera, lo, hi));
+    objects.push_back(FoldingCamera(camera, lo, hi, p.sceneName(), !p.isSingleNet()));
     std::vector<ShapeColors> colors;
     for (const PuzzlePiece& s : p.shapes) colors.push_back(s.color);
     AddPreview(objects, layout, colors,

@@ -224,7 +224,7 @@ void PuzzleFraming::PlaceSlots() {
     // Thumbnails already resting in the library follow their slots.
     for (std::size_t i = 0; i < level->shapeViews.size(); ++i) {
         ShapeView* v = level->shapeViews[i].get();
-        if (!v || v->GetState() != int(ShapeViewState::Library)) continue;
+        if (!v || v->GetState() != ShapeViewState::Library) continue;
         auto& places = v->IsFolded() ? level->libraryShapes : level->libraryNets;
         if (i < places.size() && places[i]) v->transform().setPosition(places[i]->transform().position());
     }

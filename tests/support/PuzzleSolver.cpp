@@ -1,6 +1,7 @@
 #include "support/PuzzleSolver.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "common/core/GameObject.h"
 #include "common/geometry/Geometry.h"
@@ -29,6 +30,21 @@ Vec2 PuzzleSolver::SlotCentre(const MultiShapeLevelView& view, int shape) const 
         return middle;
     }
     return {-1, -1};
+}
+
+Vec3 PuzzleSolver::StackAim(const MultiShapeLevelView& v, int i) const {
+    // A finished shape follows the finger across the drag plane through the view, its library slot and
+    // the stack; the finger aims at the point of that plane above where the shape would rest.
+    const Vec3 target = v.FindStackedPosition(v.shapeViews[std::size_t(i)].get());
+    const GameObject* stack = v.theStack.get();
+    const GameObject* slot = v.libraryShapes[std::size_t(i)].get();
+    if (!stack || !slot) return target;
+    const Vec3 a = v.transform().TransformPoint({0, -1, stack->transform().position().z});
+    const Plane plane = Plane::FromPoints(a, slot->transform().position(), stack->transform().position());
+    if (std::fabs(plane.normal.y) < 1e-3f) return target;
+    const float y =
+        -(plane.normal.x * target.x + plane.normal.z * target.z + plane.distance) / plane.normal.y;
+    return {target.x, y, target.z};
 }
 
 bool PuzzleSolver::SolveSingle(LevelView& view, std::string* failure) {
@@ -88,9 +104,12 @@ bool PuzzleSolver::SolveBuilding(MultiShapeLevelView& v, std::string* failure) {
                 Seconds(0.4f);
             }
             const Vec2 slot = SlotCentre(v, i);
-            bot_.Drag(slot, bot_.OnScreen(v.FindStackedPosition(v.shapeViews[std::size_t(i)].get())), 16);
+            bot_.Drag(slot, bot_.OnScreen(StackAim(v, i)), 16);
             if (!WaitFor([&] { return v.IndexOnStack(s) == i && v.state != LevelStates::Transition; }, 3))
-                return fail("shape " + std::to_string(i) + " never landed on the stack in order");
+                return fail("shape " + std::to_string(i) + " never landed on the stack in order (at " +
+                            std::to_string(v.IndexOnStack(s)) + " of " +
+                            std::to_string(v.shapesOnStack.size()) + ", slot " + std::to_string(slot.x) +
+                            "," + std::to_string(slot.y) + ")");
             Seconds(0.4f);
         }
         // Drag across the shape to turn it; if a drag made it worse, the next goes the other way.

@@ -28,6 +28,7 @@ class PuzzleSolver {
     void Seconds(float s) { bot_.Frames(int(s * 60 + 0.5f)); }
     bool WaitFor(const std::function<bool()>& done, float seconds);
     Vec2 SlotCentre(const MultiShapeLevelView& view, int shape) const;
+    Vec3 StackAim(const MultiShapeLevelView& view, int shape) const;
 
     World& world_;
     PlayerBot& bot_;
