@@ -30,6 +30,7 @@ static const ComponentRegistration<CarouselStations> kCarouselStations(
         t.Field("netSize", &CarouselStations::netSize);
         t.Field("netLean", &CarouselStations::netLean);
         t.Field("netSpacing", &CarouselStations::netSpacing);
+        t.Field("modelTurn", &CarouselStations::modelTurn);
     });
 
 namespace {
@@ -213,7 +214,10 @@ void CarouselStations::Update() {
 void CarouselStations::Start() {
     // The nets have laid themselves open (or closed) when they woke; only now do their sizes show.
     for (int i = 0; i < Carousel::kStations; ++i) {
-        if (GameObject* model = models_[i].get()) FitOnStation(*model, modelSize);
+        if (GameObject* model = models_[i].get()) {
+            model->transform().setLocalRotation(glm::angleAxis(modelTurn * kDegToRad, Vec3(0, 1, 0)));
+            FitOnStation(*model, modelSize);
+        }
         GameObject* net = nets_[i].get();
         if (!net) continue;
         // Side by side along x, each on the floor, in the building's order.

@@ -31,6 +31,7 @@ class CarouselStations : public Component {
     float netSize = 2.3f;      // the open nets fit a card this wide and high
     float netLean = 70.0f;     // degrees the nets are stood up from lying flat
     float netSpacing = 0.25f;  // between the open nets of a building
+    float modelTurn = 0.0f;    // degrees the finished models are turned, for a three-quarter view
 
     // The "Preview" children of a puzzle scene file's text, or null with `error` set.
     static nlohmann::json PreviewShapes(const std::string& sceneText, const std::string& file,

@@ -7,6 +7,7 @@
 #include "common/core/World.h"
 #include "common/input/Input.h"
 #include "common/render/Camera.h"
+#include "common/sprite/Sprite.h"
 #include "menus/Carousel.h"
 #include "menus/CarouselFrame.h"
 #include "menus/LevelSelectHUD.h"
@@ -107,7 +108,13 @@ Routine SubLevelSelectManager::SetDefaultSubLevel() {
 Routine SubLevelSelectManager::AdjustUI(bool animated, bool /*spin*/) {
     adjusting = true;
     const int l = GameData::levelIndex, sl = GameData::subLevelIndex;
-    SendMessage(levelHeader.get(), "SetLevel", l);
+    if (GameObject* header = levelHeader.get()) {
+        // The header's own behaviour (if it has one) hears the level; a bare picture is set here.
+        SendMessage(header, "SetLevel", l);
+        if (auto* picture = header->GetComponent<SpriteBase>())
+            if (picture->spriteName() != "level-" + std::to_string(l + 1))
+                picture->SetSprite("level-" + std::to_string(l + 1));
+    }
     if (LevelSelectHUD* h = hud.get()) h->SetLevel(l, sl);
     if (Carousel* c = carousel.get()) {
         c->SetLevel(l);

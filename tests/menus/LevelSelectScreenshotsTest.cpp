@@ -11,6 +11,7 @@
 
 #include "TestSupport.h"
 #include "common/app/Platform.h"
+#include "common/render/Camera.h"
 #include "common/render/Mesh.h"
 #include "common/sprite/ArtSet.h"
 #include "common/sprite/Button.h"
@@ -100,8 +101,14 @@ TEST(LevelSelectScreenshotsTest, BothScreensFitEachDeviceWithFingerSizedButtons)
             w.scenes().AddSearchFolder(std::string(NETFOLD_ASSET_DIR) + "/scenes");
             ArtSet::SetCurrent(size.artSet);
             ASSERT_TRUE(w.scenes().LoadSceneNow(shot.scene));
-            test::RunFrames(w, 150);
-            platform->Render(w);
+            // Drawn every frame towards the end, as the game does; pictures that draw only when they
+            // change are asked to draw once more, since the frames before were not drawn here.
+            test::RunFrames(w, 140);
+            for (PreviewRender* p : w.FindObjectsOfType<PreviewRender>()) p->Refresh();
+            for (int f = 0; f < 10; ++f) {
+                w.Frame(1.0f / 60.0f);
+                platform->Render(w);
+            }
             platform->SaveScreenshot(Folder() + "/" + shot.name + "-" + label + ".png");
             std::vector<std::uint8_t> px;
             int pw = 0, ph = 0;
@@ -171,7 +178,12 @@ TEST(LevelSelectScreenshotsTest, ThePanelsPictureChangesWithTheChosenPuzzle) {
     GameObject* holder = w.Find("Level 3 Preview/Holder");
     ASSERT_NE(holder, nullptr);
     EXPECT_NEAR(menutest::YawOf(holder), 288.0f, 0.1f) << "the second building turned in front of the camera";
-    EXPECT_EQ(picture->renderTexture->readback.size(), first.size());
+    const std::vector<std::uint8_t>& second = picture->renderTexture->readback;
+    ASSERT_EQ(second.size(), first.size());
+    std::size_t differing = 0;
+    for (std::size_t i = 0; i < first.size(); i += 4)
+        differing += first[i] != second[i] || first[i + 1] != second[i + 1] || first[i + 2] != second[i + 2];
+    EXPECT_GT(differing, first.size() / 4 / 50) << "the picture shows the other building";
 }
 
 }  // namespace
