@@ -1,0 +1,116 @@
+// The whole game, as a child plays it from the first start: the splash, the title's play button, the story
+// movie (skipped with a tap), then every level from the level select, every puzzle from the sub-level
+// select and on through each completion overlay's next button, until the eighth level ends on the end
+// screen and its panel leads back to the level select. Everything goes through real taps and drags.
+#include <gtest/gtest.h>
+
+#include "TestSupport.h"
+#include "common/core/GameObject.h"
+#include "common/core/Scene.h"
+#include "common/sprite/Camera2D.h"
+#include "common/store/KeyValueStore.h"
+#include "progress/GameData.h"
+#include "support/PlayerBot.h"
+#include "support/PuzzleSolver.h"
+
+namespace nf {
+namespace {
+
+class WholeGame {
+  public:
+    WholeGame() {
+        KeyValueStore::Default().DeleteAll();
+        GameData::ResetForNewProcess();
+        world.time().fixedStep = 1.0f / 60.0f;
+        world.setScreenSize({1280, 720});
+        world.scenes().AddSearchFolder(std::string(NETFOLD_CONTENT_DIR) + "/scenes");
+        world.scenes().AddSearchFolder(std::string(NETFOLD_ASSET_DIR) + "/scenes");
+    }
+
+    World world;
+    test::LogCapture log;
+    PlayerBot bot{world, /*useTouch=*/true};
+    PuzzleSolver solver{world, bot};
+
+    void Seconds(float s) { bot.Frames(int(s * 60 + 0.5f)); }
+    bool Showing(const std::string& scene) {
+        const Scene* s = world.scenes().GetSceneByName(scene);
+        return s && s->isLoaded();
+    }
+    // Waits for a scene, then lets its fade-in finish.
+    bool WaitForScene(const std::string& scene, float seconds = 10) {
+        for (int i = 0; i < int(seconds * 60) && !Showing(scene); ++i) bot.Frame();
+        if (!Showing(scene)) return false;
+        Seconds(1.2f);
+        return true;
+    }
+    // Taps the middle of a picture on the screen, as a finger would.
+    bool Tap(const std::string& path) {
+        GameObject* o = world.Find(path);
+        Camera2D* camera = world.FindObjectOfType<Camera2D>();
+        if (!o || !camera) return false;
+        bot.Tap(camera->WorldToScreen(o->transform().position()));
+        return true;
+    }
+    std::string Trail() const {
+        std::string all;
+        const std::size_t from = log.lines.size() > 40 ? log.lines.size() - 40 : 0;
+        for (std::size_t i = from; i < log.lines.size(); ++i) all += log.lines[i] + "\n";
+        return all;
+    }
+};
+
+TEST(WholeGameTest, FromTheSplashThroughEveryLevelToTheEnd) {
+    WholeGame g;
+    ASSERT_TRUE(g.world.scenes().LoadSceneNow("splash"));
+    ASSERT_TRUE(g.WaitForScene("title")) << g.Trail();
+    ASSERT_TRUE(g.Tap("Play Button"));
+    ASSERT_TRUE(g.WaitForScene("introVideo")) << g.Trail();
+    g.Seconds(1.0f);
+    g.bot.Tap({640, 360});  // a tap skips the story
+    ASSERT_TRUE(g.WaitForScene("levelSelect", 60)) << g.Trail();
+
+    for (int level = 1; level <= GameData::kLevelCount; ++level) {
+        SCOPED_TRACE("level " + std::to_string(level));
+        ASSERT_TRUE(g.Showing("levelSelect")) << g.Trail();
+        ASSERT_TRUE(g.Tap("Level Buttons/Level " + std::to_string(level)));
+        ASSERT_TRUE(g.WaitForScene("subLevelSelect")) << g.Trail();
+        g.Seconds(1.0f);
+        ASSERT_TRUE(g.Tap("HUD/Play Button"));
+        for (int sub = 1; sub <= GameData::kSubLevelCount; ++sub) {
+            const std::string puzzle = "Level " + std::to_string(level) + "-" + std::to_string(sub);
+            SCOPED_TRACE(puzzle);
+            for (int i = 0; i < 600 && (!g.world.Find(puzzle) || GameData::paused); ++i) g.bot.Frame();
+            ASSERT_TRUE(g.world.Find(puzzle)) << "expected " << puzzle << "\n" << g.Trail();
+            std::string failure;
+            ASSERT_TRUE(g.solver.Solve(&failure)) << failure << "\n" << g.Trail();
+            const SubLevelData& record =
+                GameData::levels[std::size_t(level - 1)].sublevels[std::size_t(sub - 1)];
+            for (int i = 0; i < 600 && !record.completed; ++i) g.bot.Frame();
+            ASSERT_TRUE(record.completed) << g.Trail();
+            EXPECT_EQ(record.numStars, 3) << "best time " << record.bestTime;
+            g.Seconds(4.0f);  // the stars pop in and the hosts cheer
+            ASSERT_TRUE(g.Tap("Overlays/Complete Overlay/Next Button"));
+            g.Seconds(0.5f);
+        }
+        if (level < GameData::kLevelCount) {
+            ASSERT_TRUE(g.WaitForScene("levelSelect")) << g.Trail();
+            EXPECT_TRUE(GameData::levels[std::size_t(level)].unlocked)
+                << "level " << level + 1 << " stays locked";
+        }
+    }
+    ASSERT_TRUE(g.WaitForScene("end")) << g.Trail();
+    EXPECT_TRUE(GameData::gameComplete);
+    g.Seconds(23.0f);  // the fireworks, then the panel rises
+    ASSERT_TRUE(g.Tap("Call To Action/Continue"));
+    EXPECT_TRUE(g.WaitForScene("levelSelect")) << g.Trail();
+    for (int l = 0; l < GameData::kLevelCount; ++l)
+        for (int s = 0; s < GameData::kSubLevelCount; ++s)
+            EXPECT_EQ(KeyValueStore::Default().GetInt(
+                          "Level " + std::to_string(l) + "-" + std::to_string(s) + "Time", -1),
+                      GameData::levels[std::size_t(l)].sublevels[std::size_t(s)].bestTime);
+    GameData::paused = true;
+}
+
+}  // namespace
+}  // namespace nf
