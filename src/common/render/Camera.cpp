@@ -34,6 +34,8 @@ static const ComponentRegistration<Camera> kCamera("Camera", [](TypeBuilder<Came
     t.Field("backgroundColor", &Camera::backgroundColor);
     t.Field("rect", &Camera::rect);
     t.Field("targetTexture", &Camera::targetTexture);
+    t.EnumField("targetRedraw", &Camera::targetRedraw, {"WhenChanged", "EveryFrame", "AtInterval"});
+    t.Field("targetRedrawInterval", &Camera::targetRedrawInterval);
 });
 
 Vec2 Camera::targetSize() const {

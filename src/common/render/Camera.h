@@ -12,6 +12,10 @@
 namespace nf {
 
 enum class CameraClear { SolidColor, Depth, Nothing };
+// When a camera drawing into a texture draws again: once what it would draw has changed (its models,
+// their poses, meshes, materials and pictures, the camera itself), every frame, or when changed but at
+// most once per `targetRedrawInterval` seconds of game time.
+enum class TargetRedraw { WhenChanged, EveryFrame, AtInterval };
 
 class Camera : public Component {
   public:
@@ -26,6 +30,8 @@ class Camera : public Component {
     Color backgroundColor{0.19f, 0.30f, 0.47f, 1};
     Vec4 rect{0, 0, 1, 1};                   // viewport in fractions of the screen (x, y, width, height)
     std::shared_ptr<Texture> targetTexture;  // draws into this picture instead of the screen
+    TargetRedraw targetRedraw = TargetRedraw::WhenChanged;
+    float targetRedrawInterval = 0.1f;
 
     // The size of what the camera draws into, in pixels.
     Vec2 targetSize() const;

@@ -67,10 +67,14 @@ struct Texture {
 
     static std::shared_ptr<Texture> LoadFile(const std::string& path, std::string* error);
     static std::shared_ptr<Texture> MakeRenderTarget(std::string name, int width, int height);
-    // The RGBA8 pixels last drawn into a render target (bottom row first, like `rgba`), read back by the
-    // backend after each frame its camera draws, while `wantReadback` is set.
+    // The RGBA8 pixels last drawn into a render target (bottom row first, like `rgba`), while
+    // `wantReadback` is set. The copy is made without holding up the frame: it arrives by the end of the
+    // next frame (at once when the platform reads the screen's pixels). `readbackVersion` is the
+    // `version` the picture had when those pixels were drawn; a target's version goes up each time one
+    // of its cameras draws into it.
     bool wantReadback = false;
     std::vector<std::uint8_t> readback;
+    std::uint64_t readbackVersion = 0;
 };
 
 enum class ShaderKind { Lit, Unlit, Sprite };

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -220,6 +221,74 @@ TEST_F(RenderTest, RenderTextureHoldsItsCamerasPicture) {
     target->readback.clear();
     Draw("_no readback");
     EXPECT_TRUE(target->readback.empty()) << "read back only on request";
+}
+
+// A picture's camera draws again only when what it shows changed, every frame, or at the rate its owner
+// sets; each drawing raises the picture's version.
+TEST_F(RenderTest, PicturesDrawAgainOnlyWhenTheirContentChanged) {
+    struct Case {
+        const char* name;
+        TargetRedraw redraw;
+        std::function<void(MeshRenderer& shape, MeshRenderer& away, Camera& preview)> change;
+        bool drawsAgain;
+    };
+    const std::vector<Case> cases = {
+        {"nothing changed", TargetRedraw::WhenChanged, [](MeshRenderer&, MeshRenderer&, Camera&) {}, false},
+        {"the shape moved", TargetRedraw::WhenChanged,
+         [](MeshRenderer& s, MeshRenderer&, Camera&) {
+             s.transform().setPosition({20.2f, 0, 0});
+         },
+         true},
+        {"the shape changed colour", TargetRedraw::WhenChanged,
+         [](MeshRenderer& s, MeshRenderer&, Camera&) { s.materials[0]->color = kRed; }, true},
+        {"the shape was hidden", TargetRedraw::WhenChanged,
+         [](MeshRenderer& s, MeshRenderer&, Camera&) { s.setEnabled(false); }, true},
+        {"the camera turned", TargetRedraw::WhenChanged,
+         [](MeshRenderer&, MeshRenderer&, Camera& c) {
+             c.transform().Rotate({0, 1, 0}, 5);
+         },
+         true},
+        {"something out of its view moved", TargetRedraw::WhenChanged,
+         [](MeshRenderer&, MeshRenderer& a, Camera&) {
+             a.transform().setPosition({60, 0, 0});
+         },
+         false},
+        {"every frame", TargetRedraw::EveryFrame, [](MeshRenderer&, MeshRenderer&, Camera&) {}, true},
+        {"changed, but before its interval", TargetRedraw::AtInterval,
+         [](MeshRenderer& s, MeshRenderer&, Camera&) {
+             s.transform().setPosition({20.2f, 0, 0});
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        World w;
+        w.setScreenSize({kWidth, kHeight});
+        auto target = Texture::MakeRenderTarget("Preview", 64, 48);
+        auto* camObject = w.CreateObject("PreviewCam");
+        camObject->transform().setPosition({20, 0, -3});
+        auto* preview = camObject->AddComponent<Camera>();
+        preview->cullingMask = LayerBit(20);
+        preview->targetTexture = target;
+        preview->targetRedraw = c.redraw;
+        preview->targetRedrawInterval = 10;
+        auto addQuad = [&](const char* name, Vec3 at) {
+            auto* r = w.CreateObject(name)->AddComponent<MeshRenderer>();
+            r->sharedMesh = Mesh::Quad();
+            r->materials = {MakeMaterial(ShaderKind::Unlit, kGreen)};
+            r->transform().setPosition(at);
+            r->gameObject().setLayer(20);
+            return r;
+        };
+        MeshRenderer* shape = addQuad("Shape", {20, 0, 0});
+        MeshRenderer* away = addQuad("Away", {40, 0, 0});  // behind the camera's back, off to the side
+        platform->Render(w);
+        platform->Render(w);
+        const std::uint64_t before = target->version;
+        c.change(*shape, *away, *preview);
+        platform->Render(w);
+        EXPECT_EQ(target->version > before, c.drawsAgain);
+    }
 }
 
 TEST_F(RenderTest, HalfTransparentSpriteBlendsToGrey) {

@@ -127,6 +127,7 @@ struct GpuMesh {
     };
     std::vector<Range> submeshes;
     Vec3 centre{0, 0, 0};
+    float radius = 0;  // of a sphere about `centre` holding every corner
     std::uint64_t lastUsed = 0;
 };
 
@@ -137,6 +138,14 @@ struct GpuTexture {
     bool linearFilter = true;
     // Render targets only.
     GLuint fbo = 0, depth = 0;
+    bool drawn = false;  // something has been drawn into it at its present size
+    std::uint64_t signature = 0;
+    double drawnAt = -1e9;
+    // Pixels on their way back: read into a pixel buffer without waiting, copied out once done.
+    GLuint pbo = 0;
+    bool readPending = false;
+    std::uint64_t readFrame = 0, readVersion = 0;
+    std::weak_ptr<Texture> readInto;
     std::uint64_t lastUsed = 0;
 };
 
@@ -224,6 +233,40 @@ struct VisibleRenderer {
     Mat4 model;
     LayerMask layerBit;
     bool mirrored;
+    Vec3 sphereCentre;  // world space
+    float sphereRadius;
+};
+
+// The six planes (inside: n·p + d >= 0) of what a camera sees, from its projection times view matrix.
+struct Frustum {
+    std::array<Vec4, 6> planes;
+    explicit Frustum(const Mat4& m) {
+        auto row = [&](int i) { return Vec4(m[0][i], m[1][i], m[2][i], m[3][i]); };
+        const Vec4 r0 = row(0), r1 = row(1), r2 = row(2), r3 = row(3);
+        planes = {r3 + r0, r3 - r0, r3 + r1, r3 - r1, r3 + r2, r3 - r2};
+        for (Vec4& p : planes) {
+            float len = glm::length(Vec3(p));
+            if (len > 0) p /= len;
+        }
+    }
+    bool MaySee(Vec3 centre, float radius) const {
+        for (const Vec4& p : planes)
+            if (glm::dot(Vec3(p), centre) + p.w < -radius) return false;
+        return true;
+    }
+};
+
+// Mixes values into a number that changes when any of them does.
+struct Signature {
+    std::uint64_t h = 1469598103934665603ull;
+    void Bytes(const void* data, std::size_t size) {
+        const auto* b = static_cast<const std::uint8_t*>(data);
+        for (std::size_t i = 0; i < size; ++i) h = (h ^ b[i]) * 1099511628211ull;
+    }
+    template <class T>
+    void Add(const T& v) {
+        Bytes(&v, sizeof v);
+    }
 };
 
 bool IsTransparent(const Material& m) {
@@ -275,6 +318,10 @@ struct GlRenderer::Impl {
         m.vao = m.vbo = 0;
     }
     static void Release(GpuTexture& t) {
+        if (t.pbo) glDeleteBuffers(1, &t.pbo);
+        t.pbo = 0;
+        t.readPending = false;
+        t.drawn = false;
         if (t.fbo) glDeleteFramebuffers(1, &t.fbo);
         if (t.depth) glDeleteRenderbuffers(1, &t.depth);
         if (t.texture) glDeleteTextures(1, &t.texture);
@@ -419,6 +466,8 @@ struct GlRenderer::Impl {
             for (const Vec3& p : corners) lo = glm::min(lo, p), hi = glm::max(hi, p);
         }
         g.centre = (lo + hi) * 0.5f;
+        g.radius = 0;
+        for (const Vec3& p : corners) g.radius = std::max(g.radius, glm::distance(p, g.centre));
 
         if (!g.vao) {
             glGenVertexArrays(1, &g.vao);
@@ -583,15 +632,83 @@ struct GlRenderer::Impl {
     }
 
     // --- drawing
-    void DrawCamera(Camera& cam, const std::vector<VisibleRenderer>& visible, GLuint fbo,
-                    GLuint targetTexture, Vec2 targetSize) {
-        Vec4 r = cam.pixelRect();
-        int x0 = std::clamp(int(std::lround(r.x)), 0, int(targetSize.x));
-        int y0 = std::clamp(int(std::lround(r.y)), 0, int(targetSize.y));
-        int x1 = std::clamp(int(std::lround(r.x + r.z)), 0, int(targetSize.x));
-        int y1 = std::clamp(int(std::lround(r.y + r.w)), 0, int(targetSize.y));
-        if (x1 <= x0 || y1 <= y0) return;
+    // What one camera draws this frame, sorted, and a signature of all of it.
+    struct CameraPass {
+        Camera* cam = nullptr;
+        int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        Mat4 view{1.0f}, projection{1.0f};
+        std::vector<DrawItem> opaque, transparent;
+        std::uint64_t signature = 0;
+        bool empty() const { return x1 <= x0 || y1 <= y0; }
+    };
 
+    CameraPass Collect(Camera& cam, const std::vector<VisibleRenderer>& visible, Vec2 targetSize) {
+        CameraPass pass;
+        pass.cam = &cam;
+        Vec4 r = cam.pixelRect();
+        pass.x0 = std::clamp(int(std::lround(r.x)), 0, int(targetSize.x));
+        pass.y0 = std::clamp(int(std::lround(r.y)), 0, int(targetSize.y));
+        pass.x1 = std::clamp(int(std::lround(r.x + r.z)), 0, int(targetSize.x));
+        pass.y1 = std::clamp(int(std::lround(r.y + r.w)), 0, int(targetSize.y));
+        if (pass.empty()) return pass;
+        pass.view = cam.viewMatrix();
+        pass.projection = cam.projectionMatrix();
+        const Frustum frustum(pass.projection * pass.view);
+        Signature sig;
+        sig.Add(pass.view);
+        sig.Add(pass.projection);
+        sig.Add(std::array<int, 4>{pass.x0, pass.y0, pass.x1, pass.y1});
+        sig.Add(cam.clearFlags);
+        sig.Add(cam.backgroundColor);
+        std::uint32_t sequence = 0;
+        for (const VisibleRenderer& v : visible) {
+            if (!(cam.cullingMask & v.layerBit)) continue;
+            const auto& materials = v.renderer->materials;
+            if (materials.empty()) continue;
+            if (!frustum.MaySee(v.sphereCentre, v.sphereRadius)) continue;
+            const float depth = (pass.view * v.model * Vec4(v.mesh->centre, 1)).z;
+            sig.Add(v.renderer);
+            sig.Add(v.mesh);
+            sig.Add(v.mesh->version);
+            sig.Add(v.model);
+            sig.Add(v.renderer->sortingOrder);
+            for (int s = 0; s < int(v.mesh->submeshes.size()); ++s) {
+                if (v.mesh->submeshes[std::size_t(s)].count == 0) continue;
+                // Fewer materials than submeshes: the last one covers the rest.
+                const Material* m = materials[std::min(std::size_t(s), materials.size() - 1)].get();
+                if (!m) continue;
+                sig.Add(m);
+                sig.Add(m->shader);
+                sig.Add(m->color);
+                sig.Add(std::array<bool, 3>{m->transparent, m->doubleSided, m->depthTest});
+                sig.Add(std::array<float, 3>{m->rim, m->edge, m->lighten});
+                if (const Texture* t = m->texture.get()) {
+                    sig.Add(t->resourceId.value());
+                    sig.Add(t->version);
+                }
+                DrawItem item{v.mesh,     s,         m, &v.model, depth, v.renderer->sortingOrder,
+                              sequence++, v.mirrored};
+                (IsTransparent(*m) ? pass.transparent : pass.opaque).push_back(item);
+            }
+        }
+        pass.signature = sig.h;
+        // Opaque front to back (less overdraw); see-through things after them, by sorting order and then
+        // back to front, so nearer glass covers farther glass.
+        std::sort(pass.opaque.begin(), pass.opaque.end(), [](const DrawItem& a, const DrawItem& b) {
+            return a.depth != b.depth ? a.depth < b.depth : a.sequence < b.sequence;
+        });
+        std::sort(pass.transparent.begin(), pass.transparent.end(), [](const DrawItem& a, const DrawItem& b) {
+            if (a.sortingOrder != b.sortingOrder) return a.sortingOrder < b.sortingOrder;
+            if (a.depth != b.depth) return a.depth > b.depth;
+            return a.sequence < b.sequence;
+        });
+        return pass;
+    }
+
+    void DrawPass(const CameraPass& pass, GLuint fbo, GLuint targetTexture) {
+        if (pass.empty()) return;
+        const Camera& cam = *pass.cam;
+        const int x0 = pass.x0, y0 = pass.y0, x1 = pass.x1, y1 = pass.y1;
         glBindFramebuffer(GL_FRAMEBUFFER, fbo);
         glViewport(x0, y0, x1 - x0, y1 - y0);
         glEnable(GL_SCISSOR_TEST);
@@ -607,42 +724,12 @@ struct GlRenderer::Impl {
             glClear(bits);
         }
 
-        const Mat4 view = cam.viewMatrix();
-        const Mat4 projection = cam.projectionMatrix();
-        std::vector<DrawItem> opaque, transparent;
-        std::uint32_t sequence = 0;
-        for (const VisibleRenderer& v : visible) {
-            if (!(cam.cullingMask & v.layerBit)) continue;
-            const auto& materials = v.renderer->materials;
-            if (materials.empty()) continue;
-            const float depth = (view * v.model * Vec4(v.mesh->centre, 1)).z;
-            for (int s = 0; s < int(v.mesh->submeshes.size()); ++s) {
-                if (v.mesh->submeshes[std::size_t(s)].count == 0) continue;
-                // Fewer materials than submeshes: the last one covers the rest.
-                const Material* m = materials[std::min(std::size_t(s), materials.size() - 1)].get();
-                if (!m) continue;
-                DrawItem item{v.mesh,     s,         m, &v.model, depth, v.renderer->sortingOrder,
-                              sequence++, v.mirrored};
-                (IsTransparent(*m) ? transparent : opaque).push_back(item);
-            }
-        }
-        // Opaque front to back (less overdraw); see-through things after them, by sorting order and then
-        // back to front, so nearer glass covers farther glass.
-        std::sort(opaque.begin(), opaque.end(), [](const DrawItem& a, const DrawItem& b) {
-            return a.depth != b.depth ? a.depth < b.depth : a.sequence < b.sequence;
-        });
-        std::sort(transparent.begin(), transparent.end(), [](const DrawItem& a, const DrawItem& b) {
-            if (a.sortingOrder != b.sortingOrder) return a.sortingOrder < b.sortingOrder;
-            if (a.depth != b.depth) return a.depth > b.depth;
-            return a.sequence < b.sequence;
-        });
-
         // Fold lines keep their look across screens: 1.75 pixels each side at 720 rows, never thinner than
         // 1.5, or a line falling between two pixel rows fades.
         const float edgeWidth = std::max(1.5f, float(y1 - y0) / 720.0f * 1.75f);
         for (Program& p : programs) {
             UseProgram(p.id);
-            glUniformMatrix4fv(p.projection, 1, GL_FALSE, glm::value_ptr(projection));
+            glUniformMatrix4fv(p.projection, 1, GL_FALSE, glm::value_ptr(pass.projection));
             if (p.lightDirection >= 0) {
                 glUniform3fv(p.lightDirection, 1, glm::value_ptr(kLightDirection));
                 glUniform1f(p.ambient, kAmbient);
@@ -651,8 +738,8 @@ struct GlRenderer::Impl {
                 glUniform1i(p.orthographic, cam.orthographic ? 1 : 0);
             }
         }
-        for (const DrawItem& item : opaque) Draw(item, view, false, targetTexture);
-        for (const DrawItem& item : transparent) Draw(item, view, true, targetTexture);
+        for (const DrawItem& item : pass.opaque) Draw(item, pass.view, false, targetTexture);
+        for (const DrawItem& item : pass.transparent) Draw(item, pass.view, true, targetTexture);
     }
 
     void Draw(const DrawItem& item, const Mat4& view, bool blended, GLuint targetTexture) {
@@ -685,6 +772,74 @@ struct GlRenderer::Impl {
         glDrawArrays(GL_TRIANGLES, range.first, range.count);
     }
 
+    // Draws the pictures whose content changed (or whose time came), then forgets the groups. Screen
+    // cameras come after every picture camera, so the groups are all known by the first of them.
+    template <class Groups>
+    void DrawTargets(Groups& groups, double now) {
+        for (auto& group : groups) {
+            GpuTexture& g = *group.gpu;
+            Texture& t = *group.texture;
+            Signature sig;
+            for (const CameraPass& p : group.passes) sig.Add(p.signature);
+            const Camera& lead = *group.passes.front().cam;
+            bool draw = !g.drawn || sig.h != g.signature;
+            if (lead.targetRedraw == TargetRedraw::EveryFrame) draw = true;
+            if (lead.targetRedraw == TargetRedraw::AtInterval && g.drawn &&
+                now - g.drawnAt < lead.targetRedrawInterval)
+                draw = false;
+            if (draw) {
+                for (const CameraPass& p : group.passes) DrawPass(p, g.fbo, g.texture);
+                g.drawn = true;
+                g.signature = sig.h;
+                g.drawnAt = now;
+                ++t.version;  // what shows this picture draws again too
+            }
+            if (t.wantReadback && (draw || t.readbackVersion != t.version))
+                StartReadback(t, g, group.texture);
+        }
+        groups.clear();
+    }
+
+    // Reads a picture into its pixel buffer; the copy out waits until the frame is done.
+    void StartReadback(const Texture& t, GpuTexture& g, const std::shared_ptr<Texture>& owner) {
+        const GLsizeiptr bytes = GLsizeiptr(t.width) * t.height * 4;
+        if (!g.pbo) {
+            glGenBuffers(1, &g.pbo);
+            glBindBuffer(GL_PIXEL_PACK_BUFFER, g.pbo);
+            glBufferData(GL_PIXEL_PACK_BUFFER, bytes, nullptr, GL_STREAM_READ);
+        } else {
+            glBindBuffer(GL_PIXEL_PACK_BUFFER, g.pbo);
+        }
+        glDisable(GL_SCISSOR_TEST);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, g.fbo);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, t.width, t.height, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+        g.readPending = true;
+        g.readFrame = frame;
+        g.readVersion = t.version;
+        g.readInto = owner;
+    }
+
+    // Copies out the pixels read in frames up to `upTo` (all of them: every pending read).
+    void FinishReadbacks(std::uint64_t upTo) {
+        for (auto& [id, g] : textures) {
+            if (!g.readPending || g.readFrame > upTo) continue;
+            g.readPending = false;
+            std::shared_ptr<Texture> t = g.readInto.lock();
+            if (!t || t->width != g.width || t->height != g.height) continue;
+            const std::size_t bytes = std::size_t(g.width) * std::size_t(g.height) * 4;
+            glBindBuffer(GL_PIXEL_PACK_BUFFER, g.pbo);
+            if (void* data = glMapBufferRange(GL_PIXEL_PACK_BUFFER, 0, GLsizeiptr(bytes), GL_MAP_READ_BIT)) {
+                t->readback.resize(bytes);
+                std::memcpy(t->readback.data(), data, bytes);
+                t->readbackVersion = g.readVersion;
+                glUnmapBuffer(GL_PIXEL_PACK_BUFFER);
+            }
+            glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+        }
+    }
+
     void RenderWorld(World& world, int w, int h) {
         ++frame;
         if (w <= 0 || h <= 0 || !EnsureFrame(w, h)) return;
@@ -696,9 +851,12 @@ struct GlRenderer::Impl {
             const Mesh* mesh = r->mesh();
             if (!mesh || mesh->submeshes.empty()) continue;
             const GpuMesh* g = Upload(*mesh);
-            Mat4 model = r->transform().localToWorldMatrix();
-            visible.push_back(
-                {r, g, model, LayerBit(r->gameObject().layer()), glm::determinant(Mat4(model)) < 0});
+            const Mat4& model = r->transform().worldMatrix();
+            const float scale = std::max(
+                {glm::length(Vec3(model[0])), glm::length(Vec3(model[1])), glm::length(Vec3(model[2]))});
+            visible.push_back({r, g, model, LayerBit(r->gameObject().layer()),
+                               glm::determinant(Mat4(model)) < 0, Vec3(model * Vec4(g->centre, 1)),
+                               g->radius * scale});
         }
 
         std::vector<Camera*> cameras = Camera::allCameras(world);
@@ -713,7 +871,13 @@ struct GlRenderer::Impl {
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
 
-        std::vector<std::pair<Texture*, GpuTexture*>> drawnTargets;
+        // Cameras drawing into the same picture draw together, by depth, or not at all this frame.
+        struct TargetGroup {
+            std::shared_ptr<Texture> texture;
+            GpuTexture* gpu;
+            std::vector<CameraPass> passes;
+        };
+        std::vector<TargetGroup> groups;
         for (Camera* cam : cameras) {
             if (Texture* t = cam->targetTexture.get()) {
                 if (!t->renderTarget) {
@@ -724,22 +888,16 @@ struct GlRenderer::Impl {
                 }
                 GpuTexture* g = Target(*t);
                 if (!g) continue;
-                DrawCamera(*cam, visible, g->fbo, g->texture, {float(t->width), float(t->height)});
-                if (std::find(drawnTargets.begin(), drawnTargets.end(), std::make_pair(t, g)) ==
-                    drawnTargets.end())
-                    drawnTargets.emplace_back(t, g);
+                auto it = std::find_if(groups.begin(), groups.end(),
+                                       [&](const TargetGroup& tg) { return tg.texture.get() == t; });
+                if (it == groups.end()) it = groups.insert(groups.end(), {cam->targetTexture, g, {}});
+                it->passes.push_back(Collect(*cam, visible, {float(t->width), float(t->height)}));
             } else {
-                DrawCamera(*cam, visible, drawFbo, 0, {float(w), float(h)});
+                DrawTargets(groups, world.time().time);
+                DrawPass(Collect(*cam, visible, {float(w), float(h)}), drawFbo, 0);
             }
         }
-        for (auto [t, g] : drawnTargets) {
-            if (!t->wantReadback) continue;
-            t->readback.resize(std::size_t(t->width) * std::size_t(t->height) * 4);
-            glDisable(GL_SCISSOR_TEST);
-            glBindFramebuffer(GL_READ_FRAMEBUFFER, g->fbo);
-            glPixelStorei(GL_PACK_ALIGNMENT, 1);
-            glReadPixels(0, 0, t->width, t->height, GL_RGBA, GL_UNSIGNED_BYTE, t->readback.data());
-        }
+        DrawTargets(groups, world.time().time);
         hasFrame = true;
         resolved = false;
         Evict();
@@ -802,6 +960,7 @@ void GlRenderer::PresentToScreen() {
 bool GlRenderer::ReadFrame(std::vector<std::uint8_t>& rgba, int& width, int& height) {
     Impl& d = *impl_;
     if (!d.hasFrame) return false;
+    d.FinishReadbacks(d.frame);  // the screen's pixels wait for the frame anyway
     d.Resolve();
     width = d.width;
     height = d.height;
@@ -822,6 +981,7 @@ void GlRenderer::FinishFrame() {
         // Generous: a frame that is not done in a second is stuck, and waiting longer helps nobody.
         glClientWaitSync(d.previousFrameDone, GL_SYNC_FLUSH_COMMANDS_BIT, 1000000000ull);
         glDeleteSync(d.previousFrameDone);
+        d.FinishReadbacks(d.frame - 1);
     }
     d.previousFrameDone = done;
 }
