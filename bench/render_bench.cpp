@@ -1,6 +1,7 @@
 // Frame cost of the off-screen renderer at 1280x720: an empty frame (one camera clearing the screen) next to
-// a puzzle-sized scene (50 lit cubes, a floor and a few see-through quads), and the demo scene as the play
-// command shows it, measured in the same run.
+// a puzzle-sized scene (50 lit cubes, a floor and a few see-through quads), the demo scene as the play
+// command shows it, and the sub-level select with its carousel and the live building picture in its
+// panel (still, and with the carousel turning every second), measured in the same run.
 //
 // Off-screen, a frame is finished only once its pixels are read, so every frame here ends with a read-back
 // of the whole picture; "ReadBackOnly" gives that part alone (of a frame already resolved). Times are wall
@@ -17,6 +18,10 @@
 #include "common/render/Camera.h"
 #include "common/render/Mesh.h"
 #include "common/render/MeshRenderer.h"
+#include "common/store/KeyValueStore.h"
+#include "menus/PreviewRender.h"
+#include "menus/SubLevelSelectManager.h"
+#include "progress/GameData.h"
 
 namespace nf {
 namespace {
@@ -112,6 +117,47 @@ void DemoFrame(benchmark::State& state) {
     }
 }
 
+// The sub-level select of level 3 (the first two levels finished), settled; with `turning`, the carousel
+// turns one net every second, so the panel's picture changes as a child would make it change.
+void SubLevelSelect(benchmark::State& state, bool turning) {
+    KeyValueStore::OpenDefault("");
+    GameData::ResetForNewProcess();
+    GameData::SetupLevels();
+    GameData::AutoCompleteLevel(0);
+    GameData::AutoCompleteLevel(1);
+    GameData::levelIndex = 2;
+    World w;
+    w.time().fixedStep = 1.0f / 60.0f;
+    w.setScreenSize(gPlatform->drawableSize());
+    for (const std::string& f : ContentFolders()) w.scenes().AddSearchFolder(f + "/scenes");
+    if (!w.scenes().LoadSceneNow("subLevelSelect")) {
+        state.SkipWithError("the sub-level select did not load");
+        return;
+    }
+    for (int i = 0; i < 150; ++i) {
+        w.Frame(1.0f / 60.0f);
+        gPlatform->Render(w);
+    }
+    auto* manager = w.FindObjectOfType<SubLevelSelectManager>();
+    auto* picture = w.FindObjectOfType<PreviewRender>();
+    const auto drawsBefore = picture ? picture->drawCount() : 0;
+    int width = 0, height = 0, frame = 0;
+    for (auto _ : state) {
+        if (turning && manager && ++frame % 60 == 0) manager->GotoNextSubLevel();
+        w.Frame(1.0f / 60.0f);
+        gPlatform->Render(w);
+        gPlatform->ReadPixels(gPixels, width, height);
+        benchmark::DoNotOptimize(gPixels.data());
+    }
+    if (picture)
+        state.counters["pictureDrawsPerFrame"] = double(picture->drawCount() - drawsBefore) /
+                                                 double(std::max<std::int64_t>(1, state.iterations()));
+    GameData::ResetForNewProcess();
+}
+
+void SubLevelSelectStill(benchmark::State& state) { SubLevelSelect(state, false); }
+void SubLevelSelectTurning(benchmark::State& state) { SubLevelSelect(state, true); }
+
 void ReadBackOnly(benchmark::State& state) {
     World w;
     AddCamera(w);
@@ -141,6 +187,12 @@ int main(int argc, char** argv) {
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
     benchmark::RegisterBenchmark("DemoFrame/1280x720", nf::DemoFrame)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+    benchmark::RegisterBenchmark("SubLevelSelect/1280x720/still", nf::SubLevelSelectStill)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+    benchmark::RegisterBenchmark("SubLevelSelect/1280x720/turning", nf::SubLevelSelectTurning)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
     benchmark::RegisterBenchmark("SceneFrame/1280x720/50cubes", nf::SceneFrame)

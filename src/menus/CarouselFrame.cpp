@@ -15,6 +15,7 @@ static const ComponentRegistration<CarouselFrame> kCarouselFrame(
     "CarouselFrame", [](TypeBuilder<CarouselFrame>& t) {
         t.Field("cam", &CarouselFrame::cam);
         t.Field("reservedRight", &CarouselFrame::reservedRight);
+        t.Field("backgroundCamera", &CarouselFrame::backgroundCamera);
         t.Field("offset", &CarouselFrame::offset);
         t.Field("fieldOfView", &CarouselFrame::fieldOfView);
         t.Field("ringAspect", &CarouselFrame::ringAspect);
@@ -28,7 +29,12 @@ void CarouselFrame::Fit() {
     const float width = std::clamp(screen.x - reservedRight * zoom, screen.x * 0.4f, screen.x);
     const float aspect = width / screen.y;
     const float shrink = aspect < ringAspect ? aspect / ringAspect : 1.0f;
-    if (Camera* eye = carouselCamera.get()) {
+    Camera* eye = carouselCamera.get();
+    if (Camera* back = backgroundCamera.get())
+        back->rect = eye && eye->clearFlags == CameraClear::SolidColor
+                         ? Vec4(width / screen.x, 0, 1 - width / screen.x, 1)
+                         : Vec4(0, 0, 1, 1);
+    if (eye) {
         eye->rect = Vec4(0, 0, width / screen.x, 1);
         eye->fieldOfView = 2.0f * std::atan(std::tan(fieldOfView * 0.5f * kDegToRad) / shrink) * kRadToDeg;
     }
