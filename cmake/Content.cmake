@@ -22,6 +22,26 @@ add_custom_target(netfold_content ALL)
 # The packer's own sources are inputs too: changing the packer remakes the atlases, changing the game does not.
 file(GLOB NETFOLD_ATLAS_TOOL_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tools/atlas/*.cpp)
 file(GLOB NETFOLD_ART_DIRS LIST_DIRECTORIES true CONFIGURE_DEPENDS ${NETFOLD_ASSET_DIR}/art/*)
+# Packs the pictures of one collection into its atlas in both art sets; appends the outputs to `outputs_var`.
+function(netfold_pack_collection collection outputs_var)
+  set(inputs ${ARGN})
+  set(outputs)
+  foreach(set 1x 2x)
+    list(APPEND outputs ${NETFOLD_CONTENT_DIR}/sprites/${set}/${collection}.png
+                        ${NETFOLD_CONTENT_DIR}/sprites/${set}/${collection}.json)
+  endforeach()
+  add_custom_command(
+    OUTPUT ${outputs}
+    # The files are named on the command line, so removing one changes the command and repacks.
+    COMMAND $<TARGET_FILE:atlas> --collection ${collection}
+            --out ${NETFOLD_CONTENT_DIR}/sprites --work ${CMAKE_BINARY_DIR}/atlas-work/${collection}
+            --rsvg ${NETFOLD_RSVG_CONVERT} ${inputs}
+    DEPENDS ${inputs} ${NETFOLD_ATLAS_TOOL_SOURCES} atlas
+    COMMENT "Packing sprite collection ${collection}"
+    VERBATIM)
+  set(${outputs_var} ${${outputs_var}} ${outputs} PARENT_SCOPE)
+endfunction()
+
 set(NETFOLD_SPRITE_OUTPUTS)
 foreach(dir ${NETFOLD_ART_DIRS})
   if(NOT IS_DIRECTORY ${dir})
@@ -33,21 +53,7 @@ foreach(dir ${NETFOLD_ART_DIRS})
   if(NOT svgs)
     continue()
   endif()
-  set(outputs)
-  foreach(set 1x 2x)
-    list(APPEND outputs ${NETFOLD_CONTENT_DIR}/sprites/${set}/${collection}.png
-                        ${NETFOLD_CONTENT_DIR}/sprites/${set}/${collection}.json)
-  endforeach()
-  add_custom_command(
-    OUTPUT ${outputs}
-    # The files are named on the command line, so removing one changes the command and repacks.
-    COMMAND $<TARGET_FILE:atlas> --collection ${collection}
-            --out ${NETFOLD_CONTENT_DIR}/sprites --work ${CMAKE_BINARY_DIR}/atlas-work/${collection}
-            --rsvg ${NETFOLD_RSVG_CONVERT} ${svgs} ${sidecars}
-    DEPENDS ${svgs} ${sidecars} ${NETFOLD_ATLAS_TOOL_SOURCES}
-    COMMENT "Packing sprite collection ${collection}"
-    VERBATIM)
-  list(APPEND NETFOLD_SPRITE_OUTPUTS ${outputs})
+  netfold_pack_collection(${collection} NETFOLD_SPRITE_OUTPUTS ${svgs} ${sidecars})
 endforeach()
 add_custom_target(netfold_sprites DEPENDS ${NETFOLD_SPRITE_OUTPUTS})
 # The packer is defined after this file is read; target dependencies resolve when the build is generated.

@@ -30,20 +30,7 @@ foreach(dir ${NETFOLD_HELP_DIRS})
       VERBATIM)
     list(APPEND svgs ${svg})
   endforeach()
-  set(outputs)
-  foreach(set 1x 2x)
-    list(APPEND outputs ${NETFOLD_CONTENT_DIR}/sprites/${set}/${collection}.png
-                        ${NETFOLD_CONTENT_DIR}/sprites/${set}/${collection}.json)
-  endforeach()
-  add_custom_command(
-    OUTPUT ${outputs}
-    COMMAND $<TARGET_FILE:atlas> --collection ${collection}
-            --out ${NETFOLD_CONTENT_DIR}/sprites --work ${CMAKE_BINARY_DIR}/atlas-work/${collection}
-            --rsvg ${NETFOLD_RSVG_CONVERT} ${svgs}
-    DEPENDS ${svgs} ${NETFOLD_ATLAS_TOOL_SOURCES} atlas
-    COMMENT "Packing help collection ${collection}"
-    VERBATIM)
-  list(APPEND NETFOLD_HELP_OUTPUTS ${outputs})
+  netfold_pack_collection(${collection} NETFOLD_HELP_OUTPUTS ${svgs})
 endforeach()
 add_custom_target(netfold_help_art DEPENDS ${NETFOLD_HELP_OUTPUTS})
 add_dependencies(netfold_content netfold_help_art)
