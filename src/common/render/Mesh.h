@@ -62,6 +62,9 @@ struct Texture {
     std::vector<std::uint8_t> rgba;  // empty for render targets
     bool renderTarget = false;
     bool linearFilter = true;
+    // Smaller copies for pictures drawn smaller than their size. A movie frame, shown once at about the
+    // screen's size, goes without: making them on every new frame costs more than drawing it.
+    bool mipmaps = true;
     std::uint64_t version = 1;
     ResourceId resourceId;
 

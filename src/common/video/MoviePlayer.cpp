@@ -112,6 +112,7 @@ MovieOperation MoviePlayer::Start(const std::string& file, bool cancelOnTouch, C
     p->texture->width = p->shown.width;
     p->texture->height = p->shown.height;
     p->texture->rgba = p->shown.rgba;
+    p->texture->mipmaps = false;
 
     GameObject* root = world_.CreateObject("Movie");
     root->setLayer(kLayer);

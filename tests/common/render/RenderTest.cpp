@@ -291,6 +291,30 @@ TEST_F(RenderTest, PicturesDrawAgainOnlyWhenTheirContentChanged) {
     }
 }
 
+// A movie's frames go into one picture again and again, without smaller copies: each new frame shows.
+TEST_F(RenderTest, APictureChangedInPlaceShowsItsNewPixels) {
+    MakeCamera();
+    auto picture = std::make_shared<Texture>();
+    picture->name = "frame";
+    picture->width = 4;
+    picture->height = 4;
+    picture->mipmaps = false;
+    auto fill = [&](Color c) {
+        picture->rgba.clear();
+        for (int i = 0; i < 16; ++i)
+            for (float v : {c.r, c.g, c.b, c.a}) picture->rgba.push_back(std::uint8_t(v * 255));
+        ++picture->version;
+    };
+    auto shows = MakeMaterial(ShaderKind::Unlit, Color::White());
+    shows->texture = picture;
+    MakeRenderer("Screen", Mesh::Quad(), shows);
+    for (Color c : {kRed, kGreen, kBlue}) {
+        fill(c);
+        Draw();
+        ExpectColor(At(kWidth / 2, kHeight / 2), c, "the newest frame");
+    }
+}
+
 TEST_F(RenderTest, HalfTransparentSpriteBlendsToGrey) {
     MakeCamera({0, 0, -3}, Color::Black());
     MakeRenderer("Glass", Mesh::Quad(), MakeMaterial(ShaderKind::Sprite, {1, 1, 1, 0.5f}));

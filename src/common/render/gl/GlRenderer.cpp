@@ -135,7 +135,7 @@ struct GpuTexture {
     GLuint texture = 0;
     std::uint64_t version = 0;
     int width = 0, height = 0;
-    bool linearFilter = true;
+    bool linearFilter = true, mipmaps = false;
     // Render targets only.
     GLuint fbo = 0, depth = 0;
     bool drawn = false;  // something has been drawn into it at its present size
@@ -516,14 +516,25 @@ struct GlRenderer::Impl {
         }
         GpuTexture& g = textures[t.resourceId.value()];
         g.lastUsed = frame;
-        if (g.texture && g.version == t.version && g.linearFilter == t.linearFilter) return g.texture;
+        const bool mipmaps = t.linearFilter && t.mipmaps;
+        if (g.texture && g.version == t.version && g.linearFilter == t.linearFilter && g.mipmaps == mipmaps)
+            return g.texture;
+        const bool sameShape = g.texture && g.width == t.width && g.height == t.height &&
+                               g.linearFilter == t.linearFilter && g.mipmaps == mipmaps;
         if (!g.texture) glGenTextures(1, &g.texture);
         BindTexture(g.texture);
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t.width, t.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                     t.rgba.data());
-        SetSampling(t.linearFilter, t.linearFilter);
-        if (t.linearFilter) glGenerateMipmap(GL_TEXTURE_2D);
+        if (sameShape) {
+            // A new frame of the same picture (a movie): the storage is reused.
+            glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, t.width, t.height, GL_RGBA, GL_UNSIGNED_BYTE,
+                            t.rgba.data());
+        } else {
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t.width, t.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                         t.rgba.data());
+            SetSampling(t.linearFilter, mipmaps);
+        }
+        if (mipmaps) glGenerateMipmap(GL_TEXTURE_2D);
+        g.mipmaps = mipmaps;
         g.version = t.version;
         g.width = t.width;
         g.height = t.height;
