@@ -6,10 +6,24 @@
 
 namespace nf {
 namespace {
+// An installed game keeps its content beside the program (content/ and assets/ in the program's folder),
+// so the folder can be moved anywhere; a development build reads the build's content and the sources.
+std::vector<std::string> DefaultFolders() {
+    std::error_code ec;
+    std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (!ec) {
+        std::filesystem::path dir = program.parent_path();
+        if (std::filesystem::is_directory(dir / "content", ec) &&
+            std::filesystem::is_directory(dir / "assets", ec))
+            return {(dir / "content").string(), (dir / "assets").string()};
+    }
+    return {NETFOLD_CONTENT_DIR, NETFOLD_ASSET_DIR};
+}
+
 struct Registry {
     std::unordered_map<std::type_index, AssetLoader> loaders;
     std::map<std::pair<std::type_index, std::string>, std::shared_ptr<void>> cache;
-    std::vector<std::string> folders{NETFOLD_CONTENT_DIR, NETFOLD_ASSET_DIR};
+    std::vector<std::string> folders = DefaultFolders();
 };
 Registry& registry() {
     static Registry r;
