@@ -24,6 +24,7 @@ static const ComponentRegistration<EndScreenManager> kEndScreenManager(
         t.Field("rivet", &M::rivet);
         t.Field("sprocket", &M::sprocket);
         t.Field("explodeClip", &M::explodeClip);
+        t.Field("clickSound", &M::clickSound);
         t.Field("blueFirework", &M::blueFirework);
         t.Field("greenFirework", &M::greenFirework);
         t.Field("pinkFirework", &M::pinkFirework);
@@ -89,6 +90,8 @@ void EndScreenManager::Update() {
 void EndScreenManager::Leave(const char* scene) {
     if (leaving_) return;
     leaving_ = true;
+    if (clickSound)
+        if (auto* source = GetComponent<AudioSource>()) source->PlayOneShot(clickSound);
     if (Fader* f = fader.get()) {
         f->FadeOut(scene);
     } else if (!world().scenes().LoadScene(scene)) {

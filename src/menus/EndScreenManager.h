@@ -23,6 +23,7 @@ class EndScreenManager : public Component {
     Ref<GameObject> rivet;
     Ref<GameObject> sprocket;
     std::shared_ptr<AudioClip> explodeClip;
+    std::shared_ptr<AudioClip> clickSound;  // the panel's buttons
     Ref<Fader> fader;
     Ref<ParticleEmitter> blueFirework, greenFirework, pinkFirework, redFirework;
     int blueParticles = 0, greenParticles = 0, pinkParticles = 0, redParticles = 0;
