@@ -52,10 +52,19 @@ void BGMusic::OnDestroy() {
     if (owner_) created = false;
 }
 
+void BGMusic::KeepPlaying() {
+    // The fader took the volume down for the scene change; the track carries on, so it only comes back up.
+    AudioSource* source = audioSource();
+    if (source && source->volume() < originalVolume) Tween::VolumeTo(&gameObject(), originalVolume, 1);
+}
+
 void BGMusic::PlayTitle() {
     AudioSource* source = audioSource();
     if (!source) return;
-    if (source->clip != titleMusic || !source->isPlaying()) StartRoutine("playClip", playClip(titleMusic));
+    if (source->clip != titleMusic || !source->isPlaying())
+        StartRoutine("playClip", playClip(titleMusic));
+    else
+        KeepPlaying();
 }
 
 void BGMusic::PlayLevelSelect() {
@@ -63,6 +72,8 @@ void BGMusic::PlayLevelSelect() {
     if (!source) return;
     if (source->clip != levelSelectMusic || !source->isPlaying())
         StartRoutine("playClip", playClip(levelSelectMusic));
+    else
+        KeepPlaying();
 }
 
 void BGMusic::PlayLevel() {
@@ -74,7 +85,7 @@ void BGMusic::PlayLevel() {
     }
     if (levelTrackIndex < 0 || levelTrackIndex >= int(levelMusic.size())) levelTrackIndex = 0;
     std::shared_ptr<AudioClip> c = levelMusic[std::size_t(levelTrackIndex)];
-    if (source->clip == c && source->isPlaying()) return;
+    if (source->clip == c && source->isPlaying()) return KeepPlaying();
     StartRoutine("playClip", playClip(c));
     levelTrackIndex = (levelTrackIndex + 1) % int(levelMusic.size());
 }

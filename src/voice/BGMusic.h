@@ -1,7 +1,9 @@
 // The background music: one player for the whole run, on the scene object "BGMusic" that the title scene
 // holds and that survives every scene change. It plays the title track, the level-select track or the
 // puzzle tracks in rotation, always looping, and changes tracks with a short fade. A request for the track
-// already playing changes nothing. The mute choice (GameData::muteMusic) lasts for the run, not stored.
+// already playing keeps it going; if a screen change faded it down, it comes back up over a second
+// (moving between the level select and a level's puzzle list would otherwise leave the music silent). The
+// mute choice (GameData::muteMusic) lasts for the run, not stored.
 #pragma once
 
 #include <memory>
@@ -45,6 +47,7 @@ class BGMusic : public Component {
     void OnDestroy() override;
 
   private:
+    void KeepPlaying();
     bool owner_ = false;         // this is the player `created` speaks of
     bool pausedByMute_ = false;  // Toggle paused the track (rather than a track starting while muted)
 };

@@ -4,6 +4,7 @@
 
 #include "common/core/SceneFile.h"
 #include "common/sprite/Button.h"
+#include "common/tween/Tween.h"
 #include "progress/GameData.h"
 #include "voice/BGMusic.h"
 #include "voice/MuteButton.h"
@@ -83,6 +84,27 @@ TEST_F(BGMusicTest, ChangingTrackFadesOutOverASecondThenStartsTheNewOneAtFullVol
     RunSeconds(w, 0.5);
     EXPECT_FLOAT_EQ(source()->volume(), 0.8f);
     EXPECT_FALSE(music()->IsRoutineRunning("playClip"));
+}
+
+TEST_F(BGMusicTest, TheSameTrackAfterAScreenChangeComesBackUpWithoutStartingOver) {
+    Load("levelSelect");
+    music()->PlayLevelSelect();
+    RunSeconds(w, 3);
+    ASSERT_EQ(playing(), "select");
+    // The fader takes the music down while the next screen loads; that screen wants the same track.
+    Tween::VolumeTo(&music()->gameObject(), 0, 1);
+    RunSeconds(w, 1.1);
+    ASSERT_NEAR(source()->volume(), 0.0f, 1e-3);
+    Load("levelSelect");
+    float at = source()->time();
+    music()->PlayLevelSelect();
+    RunSeconds(w, 0.5);
+    EXPECT_GT(source()->volume(), 0.1f);
+    EXPECT_LT(source()->volume(), 0.7f);
+    RunSeconds(w, 0.6);
+    EXPECT_FLOAT_EQ(source()->volume(), 0.8f);
+    EXPECT_EQ(playing(), "select");
+    EXPECT_NEAR(source()->time(), at + 1.1f, 0.05) << "the track goes on where it was";
 }
 
 TEST_F(BGMusicTest, PuzzlesPlayTheLevelTracksInTurn) {
