@@ -6,9 +6,14 @@
 #include <algorithm>
 #include <cmath>
 
+#include "TestSupport.h"
+#include "common/audio/AudioSource.h"
 #include "common/audio/AudioTestHelpers.h"
 #include "common/core/Assets.h"
+#include "common/core/World.h"
 #include "level/ScaffoldingLine.h"
+#include "progress/GameData.h"
+#include "voice/BGMusic.h"
 #include "voice/VoiceoverLine.h"
 
 namespace nf {
@@ -41,6 +46,38 @@ TEST(ShippedVoicesTest, EveryLineHasAClipWorthHearing) {
         EXPECT_LT(test::Rms(*clip, -1, clip->frameCount() - edge), 0.01) << "ends quietly";
         EXPECT_GT(test::Rms(*clip), 0.03) << "words are heard";
     }
+}
+
+// A child must hear the hosts over the music: the music player of the title scene plays every track well
+// under the voices.
+TEST(ShippedVoicesTest, TheHostsAreHeardClearlyOverTheMusic) {
+    GameData::ResetForNewProcess();
+    World w;
+    test::LogCapture quiet;
+    w.scenes().AddSearchFolder(std::string(NETFOLD_CONTENT_DIR) + "/scenes");
+    w.scenes().AddSearchFolder(std::string(NETFOLD_ASSET_DIR) + "/scenes");
+    ASSERT_TRUE(w.scenes().LoadSceneNow("title"));
+    BGMusic* music = BGMusic::Find(w);
+    ASSERT_NE(music, nullptr);
+    auto db = [](double rms) { return 20 * std::log10(rms); };
+    double voices = 0;
+    int n = 0;
+    for (const char* line : {"Rivet_PressPlayToBegin", "Help1Combined", "DragUpTheSides", "Sprocket_Tada",
+                             "PositiveSprocket2", "Complete_Rivet_TwoStars"}) {
+        auto clip = LoadAsset<AudioClip>(std::string("voice/") + line);
+        ASSERT_TRUE(clip) << line;
+        voices += db(test::Rms(*clip));
+        ++n;
+    }
+    voices /= n;
+    std::vector<std::shared_ptr<AudioClip>> tracks = {music->titleMusic, music->levelSelectMusic};
+    tracks.insert(tracks.end(), music->levelMusic.begin(), music->levelMusic.end());
+    for (const auto& track : tracks) {
+        ASSERT_TRUE(track);
+        double heard = db(test::Rms(*track) * music->originalVolume);
+        EXPECT_GT(voices - heard, 6.0) << track->name << " plays too close to the voices";
+    }
+    GameData::ResetForNewProcess();
 }
 
 }  // namespace
