@@ -19,7 +19,8 @@
 
 namespace nf {
 namespace {
-const char* gStartScene = "Demo";
+// Named by the game (SetStartScene); the platform layer knows no scene of its own.
+std::string gStartScene;
 std::function<void(const CommandLine&)> gStartHook;
 
 std::string JoinPath(const std::string& folder, const std::string& file) {
@@ -27,7 +28,7 @@ std::string JoinPath(const std::string& folder, const std::string& file) {
 }
 }  // namespace
 
-void SetStartScene(const char* name) { gStartScene = name; }
+void SetStartScene(const char* name) { gStartScene = name ? name : ""; }
 void SetStartHook(std::function<void(const CommandLine&)> hook) { gStartHook = std::move(hook); }
 
 int RunApp(int argc, char** argv) {
@@ -85,6 +86,11 @@ int RunApp(int argc, char** argv) {
         for (const std::string& f : ContentFolders()) world.scenes().AddSearchFolder(JoinPath(f, "scenes"));
         if (gStartHook) gStartHook(cl);
         std::string first = cl.scene.empty() ? gStartScene : cl.scene;
+        if (first.empty()) {
+            log::Error(
+                "Cannot start: no first scene (the game names it with SetStartScene, or --scene NAME)");
+            return 1;
+        }
         // A scene with faults still plays (they are logged); only a missing one stops the game.
         if (!world.scenes().LoadSceneNow(first) && !world.scenes().GetSceneByName(first)) {
             log::Error("Cannot start: scene " + first + " not found");
