@@ -39,12 +39,32 @@ struct GameDataTest : ::testing::Test {
     static bool Unlocked(int l) { return GameData::levels[std::size_t(l)].unlocked; }
 };
 
+// The goal times the designers chose for every puzzle (first / second / third goal, seconds): the stars a
+// child earns depend on each one.
+constexpr int kDesignedGoalTimes[8][5][3] = {
+    {{9, 8, 6}, {7, 6, 5}, {12, 11, 9}, {10, 9, 7}, {8, 7, 6}},
+    {{12, 11, 8}, {9, 8, 6}, {23, 22, 17}, {13, 12, 9}, {10, 9, 7}},
+    {{28, 27, 22}, {27, 26, 20}, {25, 24, 19}, {61, 60, 48}, {26, 25, 20}},
+    {{61, 60, 48}, {39, 38, 30}, {35, 34, 27}, {40, 39, 31}, {47, 46, 36}},
+    {{35, 34, 27}, {49, 48, 38}, {61, 60, 48}, {61, 60, 48}, {43, 42, 34}},
+    {{14, 13, 10}, {10, 9, 7}, {13, 12, 8}, {11, 10, 7}, {13, 12, 9}},
+    {{88, 87, 70}, {47, 46, 37}, {51, 50, 40}, {62, 61, 49}, {42, 41, 32}},
+    {{73, 72, 58}, {143, 142, 114}, {133, 132, 106}, {132, 131, 105}, {112, 111, 89}},
+};
+
+TEST_F(GameDataTest, EveryPuzzleHasItsDesignedGoalTimes) {
+    GameData::SetupLevels();
+    for (int l = 0; l < 8; ++l)
+        for (int sl = 0; sl < 5; ++sl) {
+            const int* d = kDesignedGoalTimes[l][sl];
+            std::array<int, 3> designed{d[0], d[1], d[2]};
+            std::string where = "Level " + std::to_string(l + 1) + "-" + std::to_string(sl + 1);
+            EXPECT_EQ(GameData::GoalTimes(l, sl), designed) << where;
+            EXPECT_EQ(Sub(l, sl).goalTimes, designed) << where;
+        }
+}
+
 TEST_F(GameDataTest, GoalTimesFollowTheirRules) {
-    // Spot checks from the table, and its invariants everywhere.
-    EXPECT_EQ(GameData::GoalTimes(0, 0), (std::array<int, 3>{9, 8, 6}));
-    EXPECT_EQ(GameData::GoalTimes(2, 3), (std::array<int, 3>{61, 60, 48}));
-    EXPECT_EQ(GameData::GoalTimes(7, 1), (std::array<int, 3>{143, 142, 114}));
-    EXPECT_EQ(GameData::GoalTimes(7, 4), (std::array<int, 3>{112, 111, 89}));
     for (int l = 0; l < 8; ++l)
         for (int sl = 0; sl < 5; ++sl) {
             auto g = GameData::GoalTimes(l, sl);
@@ -133,8 +153,14 @@ TEST_F(GameDataTest, AutoCompleteGivesOneStarAndKeepsFasterTimes) {
         EXPECT_EQ(Sub(0, sl).numStars, sl == 2 ? 3 : 1);
     }
     EXPECT_TRUE(Unlocked(1));
+    // Twice the third goal for the first four of level 2, and nothing for its last.
     GameData::AutoCompleteAlmost(1);
-    EXPECT_TRUE(Sub(1, 3).completed);
+    const int almost[4] = {16, 12, 34, 18};
+    for (int sl = 0; sl < 4; ++sl) {
+        EXPECT_EQ(KeyValueStore::Default().GetInt(GameData::TimeKey(1, sl), -1), almost[sl]) << sl;
+        EXPECT_EQ(Sub(1, sl).numStars, 1) << sl;
+    }
+    EXPECT_EQ(KeyValueStore::Default().GetInt(GameData::TimeKey(1, 4), -1), -1);
     EXPECT_FALSE(Sub(1, 4).completed);
     EXPECT_FALSE(Unlocked(2));
 }
