@@ -7,6 +7,7 @@
 #include "common/core/SceneFile.h"
 #include "common/geometry/Geometry.h"
 #include "common/physics/Collider.h"
+#include "common/physics/Physics.h"
 #include "common/render/Camera.h"
 #include "common/render/MeshRenderer.h"
 #include "folding/Building.h"
@@ -353,6 +354,154 @@ TEST(NetSceneTest, AFingerDraggingOneFaceNeverPicksUpAnotherNet) {
     for (auto& f : right->folds) EXPECT_FALSE(f->isFolded() || f->folding) << f->gameObject().path();
     for (auto& f : right->folds)
         EXPECT_NEAR(AngleBetween(f->transform().localRotation(), f->unfoldedRotation), 0, 1e-3);
+}
+
+}  // namespace
+}  // namespace nf
+
+// --- the child's touches on one net
+namespace nf {
+namespace {
+
+// A net alone on the table, taking input, its faces settled.
+struct TouchedNet : NetScene {
+    Shape* net = nullptr;
+    PlayerBot bot{world};
+    TouchedNet() {
+        net = AddNet("cube_cross");
+        net->enable();
+        bot.Frames(200);  // the faces learn which way is up after 3 s
+    }
+    bool Hits(Vec2 pixel) {
+        Camera* camera = Fold::FoldingCamera(world);
+        RaycastHit hit;
+        return Physics::Raycast(world, camera->ScreenPointToRay(pixel), hit, Physics::kInfinity,
+                                LayerBit(camera->gameObject().layer()));
+    }
+};
+
+// How long the first of two presses on the base is held and how far it moves before it lets go: only a
+// short, still press is a tap, so only then is the second tap a double tap.
+struct TapCase {
+    const char* name;
+    int heldFrames;
+    float moved;  // pixels
+    bool isTap;
+};
+class NetTapTest : public ::testing::TestWithParam<TapCase> {};
+
+TEST_P(NetTapTest, OnlyAShortStillPressIsATap) {
+    const TapCase& c = GetParam();
+    TouchedNet scene;
+    Vec2 base = scene.bot.OnScreen(scene.net->baseFold->transform().position());
+    scene.bot.Press(base);
+    scene.bot.Frames(c.heldFrames);
+    scene.bot.MoveTo(base + Vec2(c.moved, 0));
+    scene.bot.Frame();
+    scene.bot.Release(base + Vec2(c.moved, 0));
+    scene.bot.Frame();
+    scene.bot.Frames(5);
+    scene.bot.Tap(base);
+    EXPECT_EQ(scene.manager->count(LevelMessage::NetDoubleTap), c.isTap ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Presses, NetTapTest,
+                         ::testing::Values(TapCase{"QuickAndStill", 3, 0, true},
+                                           TapCase{"HeldJustUnderASecond", 55, 0, true},
+                                           TapCase{"HeldASecond", 61, 0, false},
+                                           TapCase{"MovedEightPixels", 3, 8, true},
+                                           TapCase{"MovedTwelvePixels", 3, 12, false}),
+                         test::CaseName());
+
+// A face starts to follow the finger only once it has moved more than 10 pixels from where it landed.
+TEST(NetTouchTest, AFaceFollowsTheFingerOnlyPastTenPixels) {
+    TouchedNet scene;
+    Fold* face = scene.net->folds.front().get();
+    Vec2 at = scene.bot.OnScreen(face->transform().TransformPoint({0.5f, 0, 0.5f}));
+    ASSERT_TRUE(scene.Hits(at));
+    scene.bot.Press(at);
+    scene.bot.Frame();
+    for (float y : {3.0f, 6.0f, 9.0f}) {
+        scene.bot.MoveTo(at + Vec2(0, y));
+        scene.bot.Frame();
+        EXPECT_FALSE(Fold::AnyBeingDragged(scene.world)) << y << " pixels";
+    }
+    scene.bot.MoveTo(at + Vec2(0, 12));
+    scene.bot.Frame();
+    EXPECT_TRUE(Fold::AnyBeingDragged(scene.world));
+    scene.bot.Release(at + Vec2(0, 12));
+    scene.bot.Frame();
+}
+
+// Small fingers miss: a press that lands just off the net still finds the face beside it through the
+// ring of probe rays around the finger.
+TEST(NetTouchTest, APressJustOffAFaceStillPicksItUp) {
+    TouchedNet scene;
+    Vec2 base = scene.bot.OnScreen(scene.net->baseFold->transform().position());
+    // Walk right from the base to the first pixel beside the net, and a few pixels further.
+    Vec2 off = base;
+    while (scene.Hits(off) && off.x < 1280) off.x += 1;
+    off.x += 8;
+    ASSERT_FALSE(scene.Hits(off)) << "the press must land off the net";
+    scene.bot.Press(off);
+    scene.bot.Frame();
+    EXPECT_TRUE(scene.net->tapHit);
+    ASSERT_TRUE(scene.net->possibleFold) << "the face beside the finger";
+    scene.bot.MoveTo(off + Vec2(0, 30));
+    scene.bot.Frame();
+    EXPECT_TRUE(Fold::AnyBeingDragged(scene.world));
+    scene.bot.Release(off + Vec2(0, 30));
+    scene.bot.Frame();
+}
+
+// The idle timer counts only while some face is still open.
+TEST(NetTouchTest, TheIdleTimerStandsStillOnceEveryFaceIsClosed) {
+    NetScene scene;
+    Shape* net = scene.AddNet("cube_cross");
+    scene.world.Frame(1.0f / 60.0f);
+    net->elapsedTime = 0;
+    net->IdleTimer();
+    EXPECT_GT(net->elapsedTime, 0.0f);
+    for (auto& f : net->folds) f->fold();
+    float before = net->elapsedTime;
+    for (int i = 0; i < 10; ++i) net->IdleTimer();
+    EXPECT_EQ(net->elapsedTime, before);
+}
+
+// The hint flashes the first open face in the net's list (faces hinged further out come first).
+TEST(NetTouchTest, TheHintFlashesTheFirstOpenFace) {
+    NetScene scene;
+    Shape* net = scene.AddNet("cube_cross");
+    ASSERT_GE(net->folds.size(), 3u);
+    auto flashingFaces = [&] {
+        std::vector<int> out;
+        for (std::size_t i = 0; i < net->folds.size(); ++i)
+            if (net->folds[i]->flashing) out.push_back(int(i));
+        return out;
+    };
+    net->FlashPossibleFold();
+    EXPECT_EQ(flashingFaces(), std::vector<int>{0});
+    net->StopFlashing();
+    net->folds[0]->fold();
+    net->FlashPossibleFold();
+    EXPECT_EQ(flashingFaces(), std::vector<int>{1});
+    net->StopFlashing();
+    for (auto& f : net->folds) f->fold();
+    net->FlashPossibleFold();
+    EXPECT_TRUE(flashingFaces().empty());
+}
+
+// A finished net shows only its outsides: the inside materials are switched off as it completes.
+TEST(NetTouchTest, AFinishedNetDrawsOnlyItsOutside) {
+    NetScene scene;
+    Shape* net = scene.AddNet("cube_cross");
+    auto* base = net->baseFold->GetComponent<MeshRenderer>();
+    ASSERT_EQ(base->materials.size(), 2u) << "open nets show both sides";
+    for (auto& f : net->folds) f->fold();
+    net->checkForComplete();
+    ASSERT_TRUE(net->isComplete());
+    EXPECT_EQ(base->materials.size(), 1u);
+    for (auto& f : net->folds) EXPECT_EQ(f->GetComponent<MeshRenderer>()->materials.size(), 1u);
 }
 
 }  // namespace

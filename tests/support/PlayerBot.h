@@ -43,10 +43,12 @@ class PlayerBot {
     // How far (pixels along its path) the finger travelled in the last FoldFace.
     float lastFoldPath() const { return path_; }
 
-  private:
+    // The pointer (mouse or the bot's one finger) goes down, moves and comes up; frames are the caller's.
     void Press(Vec2 p);
     void MoveTo(Vec2 p);
     void Release(Vec2 p);
+
+  private:
     bool PickPoint(Fold& face, Vec2& pixel) const;
     Vec2 InWindow(Vec2 p);
 
