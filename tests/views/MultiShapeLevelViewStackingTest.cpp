@@ -474,3 +474,219 @@ TEST(StackInputTest, ShiftAndTheMouseTurnTheStackWhileStacking) {
 
 }  // namespace
 }  // namespace nf
+
+// --- the rules of the stack, each held by a test that fails when it is broken
+namespace nf {
+namespace {
+
+using viewtest::Puzzle;
+using viewtest::PuzzleOptions;
+
+float StackYaw(const Puzzle& p) { return NormalizeAngle180(p.stack->transform().localEulerAngles().y); }
+float PreviewYaw(const Puzzle& p) { return NormalizeAngle180(p.preview->transform().localEulerAngles().y); }
+
+// Two presses on the same stacked shape make a double tap only within 0.3 s.
+struct StackDoubleTapCase {
+    const char* name;
+    int framesApart;  // from the first press to the second, at 60 frames a second
+    bool sendsBack;
+};
+class StackDoubleTapTest : public ::testing::TestWithParam<StackDoubleTapCase> {};
+
+TEST_P(StackDoubleTapTest, OnlyQuickPressesSendTheShapesBack) {
+    Puzzle p({3, 0, {0, 90, 0}});
+    p.Start();
+    p.FoldEverything();
+    p.PlaceShape(1);
+    ASSERT_EQ(p.level->shapesOnStack.size(), 2u);
+    p.TapAt(p.StackedPixel(0));  // two frames
+    p.Frames(GetParam().framesApart - 2);
+    p.TapAt(p.StackedPixel(0));
+    EXPECT_EQ(p.level->shapesOnStack.empty(), GetParam().sendsBack);
+}
+
+INSTANTIATE_TEST_SUITE_P(Window, StackDoubleTapTest,
+                         ::testing::Values(StackDoubleTapCase{"AQuarterSecondApart", 15, true},
+                                           StackDoubleTapCase{"JustUnderTheWindow", 17, true},
+                                           StackDoubleTapCase{"JustOverTheWindow", 20, false},
+                                           StackDoubleTapCase{"HalfASecondApart", 30, false}),
+                         test::CaseName());
+
+// Two fingers about the turn point turn the whole stack, and the picture with it, whether a net is being
+// folded or shapes are being stacked.
+struct TouchTurnCase {
+    const char* name;
+    bool stacking;
+};
+class TwoFingerStackTurnTest : public ::testing::TestWithParam<TouchTurnCase> {};
+
+TEST_P(TwoFingerStackTurnTest, TurnsTheStackAndThePicture) {
+    Puzzle p;
+    p.Start();
+    p.PickFirst(0);
+    if (GetParam().stacking) {
+        p.FoldAndStack(0);
+        ASSERT_EQ(p.State(), LevelStates::Stacking);
+    }
+    Vec2 c = picking::TurnCenter(p.world);
+    InputBuilder& in = p.bot.input();
+    auto finger = [&](float degrees, float side) {
+        float a = degrees * kDegToRad;
+        return c + side * 150.0f * Vec2(std::cos(a), std::sin(a));
+    };
+    in.TouchDown(0, finger(0, -1));
+    p.Frame();
+    in.TouchDown(1, finger(0, 1));
+    p.Frame();
+    EXPECT_TRUE(p.level->rotatingStack);
+    for (int k = 1; k <= 10; ++k) {
+        in.TouchMove(0, finger(6.0f * float(k), -1));
+        in.TouchMove(1, finger(6.0f * float(k), 1));
+        p.Frame();
+    }
+    // The fingers turned 60 degrees counter-clockwise on the screen.
+    EXPECT_NEAR(StackYaw(p), -60, 0.5f);
+    EXPECT_NEAR(PreviewYaw(p), -60, 0.5f);
+    in.TouchUp(0, finger(60, -1));
+    in.TouchUp(1, finger(60, 1));
+    p.Frame();
+    EXPECT_FALSE(p.level->rotatingStack);
+}
+
+INSTANTIATE_TEST_SUITE_P(States, TwoFingerStackTurnTest,
+                         ::testing::Values(TouchTurnCase{"WhileFolding", false},
+                                           TouchTurnCase{"WhileStacking", true}),
+                         test::CaseName());
+
+// The stack and the picture turn back to face the child when the base is finished, once the building is
+// complete, and when the puzzle starts again.
+struct TurnBackCase {
+    const char* name;
+    void (*act)(Puzzle&);
+    float seconds;  // how long the turn back may take
+};
+class StackTurnsBackTest : public ::testing::TestWithParam<TurnBackCase> {};
+
+TEST_P(StackTurnsBackTest, TheStackAndThePictureFaceTheChildAgain) {
+    Puzzle p({2, 0, {}});
+    p.Start();
+    GetParam().act(p);
+    p.Seconds(GetParam().seconds);
+    EXPECT_NEAR(StackYaw(p), 0, 0.5f);
+    EXPECT_NEAR(PreviewYaw(p), 0, 0.5f);
+}
+
+void TurnStackAway(Puzzle& p) {
+    p.stack->transform().setLocalEulerAngles({0, 70, 0});
+    p.preview->transform().setLocalEulerAngles({0, 70, 0});
+}
+void FinishTheBase(Puzzle& p) {
+    p.PickFirst(0);
+    TurnStackAway(p);
+    p.FoldAll(0);
+}
+void CompleteTheBuilding(Puzzle& p) {
+    p.FoldEverything();
+    p.PlaceShape(1);
+    ASSERT_EQ(p.State(), LevelStates::Complete);
+    TurnStackAway(p);  // as the child left it before the last snap
+}
+void StartAgain(Puzzle& p) {
+    p.FoldEverything();
+    TurnStackAway(p);
+    p.level->StartRoutine("ResetLevel", p.level->ResetLevel());
+}
+
+INSTANTIATE_TEST_SUITE_P(Moments, StackTurnsBackTest,
+                         ::testing::Values(TurnBackCase{"WhenTheBaseIsFinished", FinishTheBase, 1.2f},
+                                           TurnBackCase{"OnceTheBuildingIsComplete", CompleteTheBuilding,
+                                                        2.7f},
+                                           TurnBackCase{"WhenThePuzzleStartsAgain", StartAgain, 0.1f}),
+                         test::CaseName());
+
+// Moving on after a drag ends takes 0.3 s, whether it goes on to folding or to stacking.
+struct SettleCase {
+    const char* name;
+    void (*drag)(Puzzle&);
+    LevelStates after;
+};
+class SettleAfterDragTest : public ::testing::TestWithParam<SettleCase> {};
+
+TEST_P(SettleAfterDragTest, TakesAThirdOfASecond) {
+    Puzzle p;
+    p.Start();
+    GetParam().drag(p);
+    ASSERT_EQ(p.State(), LevelStates::Transition);
+    p.Frames(16);
+    EXPECT_EQ(p.State(), LevelStates::Transition);
+    p.Frames(4);
+    EXPECT_EQ(p.State(), GetParam().after);
+}
+
+void LetAShapeGoFarFromTheStack(Puzzle& p) {
+    p.FoldEverything();
+    Vec3 slot = p.libraryShapes[1]->transform().position();
+    p.DragFromSlot(1, glm::mix(slot, p.stack->transform().position(), 0.2f));
+}
+void BringANetToTheFoldingPosition(Puzzle& p) {
+    p.PickFirst(1);
+    p.FoldAndStack(1);  // the other net waits flat in the library
+    p.DragFromSlot(0, p.NetAim(0, 0));
+}
+
+INSTANTIATE_TEST_SUITE_P(Drags, SettleAfterDragTest,
+                         ::testing::Values(SettleCase{"AShapeLetGoFarFromTheStack",
+                                                      LetAShapeGoFarFromTheStack, LevelStates::Stacking},
+                                           SettleCase{"ANetBroughtToTheFoldingPosition",
+                                                      BringANetToTheFoldingPosition, LevelStates::Folding}),
+                         test::CaseName());
+
+// While more than one finger is down, a finger dragging across a stacked shape does not turn it.
+TEST(StackInputTest, MoreFingersStopAShapeTurning) {
+    Puzzle p({3, 0, {}});
+    p.Start();
+    p.FoldEverything();
+    p.PlaceShape(2);  // out of order: it turns freely
+    StackedShapeView* s = p.stacked[2];
+    InputBuilder& in = p.bot.input();
+    Vec2 at = p.StackedPixel(2);
+    in.TouchDown(0, at);
+    p.Frame();
+    for (int k = 1; k <= 3; ++k) {
+        in.TouchMove(0, at + Vec2(-10.0f * float(k), 0));
+        p.Frame();
+    }
+    Quat turned = s->transform().localRotation();
+    ASSERT_GT(AngleBetween(turned, p.stacked[2]->GetCompleteRotation()), 5.0f) << "one finger turns it";
+    // Two more fingers land at once, far from the turn point.
+    in.TouchDown(1, {40, 40});
+    in.TouchDown(2, {90, 40});
+    p.Frame();
+    for (int k = 4; k <= 10; ++k) {
+        in.TouchMove(0, at + Vec2(-10.0f * float(k), 0));
+        p.Frame();
+    }
+    EXPECT_TRUE(RotationsEqual(s->transform().localRotation(), turned));
+    for (int f = 0; f < 3; ++f) in.TouchUp(f, at);
+    p.Frame();
+}
+
+// Finished shapes wait in the library at the size of the finished-shape places, flat nets at the size
+// of the net places.
+TEST(StackingTest, TheLibraryKeepsFinishedShapesAtTheirOwnSize) {
+    PuzzleOptions options;
+    options.shapeSlotScale = 0.35f;
+    Puzzle p(options);
+    p.Start();
+    p.PickFirst(1);
+    EXPECT_NEAR(p.views[0]->transform().localScale().x, 0.5f, 1e-4f) << "a flat net";
+    p.FoldAndStack(1);
+    p.BringNet(0);
+    p.FoldAndStack(0);
+    // The base went onto the stack and sent the finished roof to the library.
+    ASSERT_EQ(p.ViewState(1), ShapeViewState::Library);
+    EXPECT_NEAR(p.views[1]->transform().localScale().x, 0.35f, 1e-4f) << "a finished shape";
+}
+
+}  // namespace
+}  // namespace nf

@@ -199,6 +199,28 @@ INSTANTIATE_TEST_SUITE_P(SceneOrder, ShapeViewSceneOrderTest,
                                            SceneOrderCase{"ViewsAheadOfTheLevelView", true}),
                          test::CaseName());
 
+// Small fingers miss: a press that lands just beside the net still lets the net read the finger, through
+// the ring of probe rays around it.
+TEST(ShapeViewTest, APressJustBesideTheNetReachesIt) {
+    Puzzle p;
+    p.Start();
+    p.PickFirst(0);
+    auto hits = [&](Vec2 pixel) {
+        RaycastHit hit;
+        Ray ray = p.foldingCamera->ScreenPointToRay(pixel);
+        return Physics::Raycast(p.world, ray, hit, Physics::kInfinity, LayerBit(viewtest::kFoldingLayer));
+    };
+    Vec2 off = p.NetPixel(0);
+    while (hits(off) && off.y > 0) off.y -= 1;
+    off.y -= 8;
+    ASSERT_FALSE(hits(off)) << "the press must land beside the net";
+    p.MouseDown(off);
+    p.Frame();
+    EXPECT_TRUE(p.views[0]->NetAcceptsInput());
+    p.MouseUp(off);
+    p.Frame();
+}
+
 // The view lets the net see each release once, so two quick taps on the net make a double tap.
 TEST(ShapeViewTest, TwoTapsOnTheNetAreADoubleTap) {
     Puzzle p;

@@ -156,8 +156,9 @@ Puzzle::Puzzle(const PuzzleOptions& options) {
         initialNets.push_back(Node(world, "Initial " + n, root, {-4.0f + 4.0f * float(i), 0.5f, 5}));
         libraryNets.push_back(
             Node(world, "Library Net " + n, root, {-12, 0.5f, -3.0f + 4.0f * float(i)}, {0.5f, 0.5f, 0.5f}));
+        float shapeScale = options.shapeSlotScale;
         libraryShapes.push_back(Node(world, "Library Shape " + n, root, {-12, 0.5f, -3.0f + 4.0f * float(i)},
-                                     {0.5f, 0.5f, 0.5f}));
+                                     {shapeScale, shapeScale, shapeScale}));
 
         bool needed = i < options.needed;
         Vec3 place = needed ? Vec3(0, 0.5f + float(i), 0) : Vec3(3.0f + 2.0f * float(i), 0.5f, 0);

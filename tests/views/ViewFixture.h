@@ -65,6 +65,8 @@ struct PuzzleOptions {
     // The shape views sit under a "Table" object ahead of the puzzle's root in the scene, so their
     // per-frame steps run before the level view's.
     bool viewsAheadOfLevel = false;
+    // The scale of the library places of finished shapes (flat nets wait at 0.5).
+    float shapeSlotScale = 0.5f;
 };
 
 constexpr int kFoldingLayer = 8;
