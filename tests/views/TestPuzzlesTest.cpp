@@ -58,20 +58,45 @@ Vec2 SlotCentre(World& world, int k) {
     return 0.5f * (r.min + r.max);
 }
 
+// Shift and the mouse turn the whole stack about the turn point from `from` to `to`; what the turn did is
+// checked while the finger is still down.
+void ShiftTurn(TestPuzzle& t, MultiShapeLevelView* level, Vec2 from, Vec2 to, float* turned) {
+    InputBuilder& in = t.bot.input();
+    Quat before = level->theStack->transform().localRotation();
+    in.KeyEvent(Key::LeftShift, true);
+    t.bot.Press(from);
+    t.bot.Frame();
+    for (int k = 1; k <= 20; ++k) {
+        t.bot.MoveTo(glm::mix(from, to, float(k) / 20.0f));
+        t.bot.Frame();
+    }
+    EXPECT_TRUE(level->rotatingStack);
+    *turned = AngleBetween(level->theStack->transform().localRotation(), before);
+    EXPECT_TRUE(RotationsEqual(level->preview->transform().localRotation(),
+                               level->theStack->transform().localRotation()));
+    t.bot.Release(to);
+    t.bot.Frame();
+    in.KeyEvent(Key::LeftShift, false);
+    t.bot.Frame();
+}
+
+// The house: a cube, a long block across it and a roof along the block, with a pyramid that is not in
+// the picture.
 TEST(TestPuzzlesTest, TheHouseIsBuiltByTouch) {
     TestPuzzle t("Test Building");
     ASSERT_TRUE(t.loaded);
     ASSERT_TRUE(t.manager);
     auto* level = t.world.FindObjectOfType<MultiShapeLevelView>();
     ASSERT_TRUE(level);
+    ASSERT_EQ(level->shapeViews.size(), 4u);
+    ASSERT_EQ(level->ignoreStackedShapeViews.size(), 1u);
     t.Seconds(3.5f);
     ASSERT_EQ(level->state, LevelStates::Initial);
     ShapeView* cube = level->shapeViews[0].get();
-    ShapeView* roof = level->shapeViews[1].get();
-    Shape* cubeNet = cube->netShape.get();
-    Shape* roofNet = roof->netShape.get();
+    ShapeView* block = level->shapeViews[1].get();
+    ShapeView* roof = level->shapeViews[2].get();
     // Each library slot's hit area covers where its thumbnail is drawn.
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 4; ++i) {
         Vec2 thumb = t.bot.OnScreen(level->libraryNets[std::size_t(i)]->transform().position());
         Rect2 area = SlotArea(t.world, i);
         EXPECT_TRUE(thumb.x >= area.min.x && thumb.x < area.max.x && thumb.y >= area.min.y &&
@@ -79,21 +104,24 @@ TEST(TestPuzzlesTest, TheHouseIsBuiltByTouch) {
             << "slot " << i + 1 << " misses its thumbnail at " << thumb.x << "," << thumb.y;
     }
 
-    // The roof first; it waits on the stack until the cube needs the folding position.
-    t.bot.Tap(t.bot.OnScreen(roofNet->transform().position()));
+    // The roof first, then the block, then the cube: each net brought to the folding position sends the
+    // shapes on the stack back to the library, so the cube ends alone on the stack.
+    std::string failure;
+    t.bot.Tap(t.bot.OnScreen(roof->netShape->transform().position()));
     t.Seconds(0.6f);
     ASSERT_EQ(level->activeShapeView.get(), roof);
-    std::string failure;
-    ASSERT_TRUE(t.bot.FoldNet(*roofNet, &failure)) << failure;
+    ASSERT_TRUE(t.bot.FoldNet(*roof->netShape, &failure)) << failure;
     t.Seconds(2);
     ASSERT_EQ(level->state, LevelStates::Stacking);
-
-    t.Drag(SlotCentre(t.world, 0), t.bot.OnScreen(cube->originalPosition));
-    t.Seconds(0.6f);
-    ASSERT_EQ(level->activeShapeView.get(), cube);
-    ASSERT_TRUE(t.bot.FoldNet(*cubeNet, &failure)) << failure;
-    t.Seconds(2);
+    for (ShapeView* v : {block, cube}) {
+        t.Drag(SlotCentre(t.world, level->IndexOfShapeView(v)), t.bot.OnScreen(v->originalPosition));
+        t.Seconds(0.6f);
+        ASSERT_EQ(level->activeShapeView.get(), v) << v->gameObject().name();
+        ASSERT_TRUE(t.bot.FoldNet(*v->netShape, &failure)) << failure;
+        t.Seconds(2);
+    }
     ASSERT_EQ(level->shapesOnStack.size(), 1u);
+    ASSERT_EQ(level->shapesOnStack[0].get(), level->stackedShapeViews[0].get());
 
     // A double tap on the cube sends it back to the library; from there it goes onto the stack again.
     Vec2 cubeOnStack = t.bot.OnScreen(level->stackedShapeViews[0]->transform().position());
@@ -106,30 +134,46 @@ TEST(TestPuzzlesTest, TheHouseIsBuiltByTouch) {
     t.Seconds(1);
     ASSERT_EQ(level->shapesOnStack.size(), 1u);
 
-    // The roof, finished, from the library onto the cube: it lands turned away from the picture.
+    // The block onto the cube: in order, but lying across the picture. The coaching asks for the top shape
+    // to be turned, and five seconds later the picture flashes.
     t.Drag(SlotCentre(t.world, 1), t.bot.OnScreen(level->theStack->transform().position()));
     t.Seconds(1);
     ASSERT_EQ(level->shapesOnStack.size(), 2u);
-    ASSERT_EQ(level->state, LevelStates::Stacking);
-    StackedShapeView* stackedRoof = level->stackedShapeViews[1].get();
-    EXPECT_FALSE(stackedRoof->IsRotatedCorrectly());
-    EXPECT_EQ(t.completions(), 0);
+    StackedShapeView* stackedBlock = level->stackedShapeViews[1].get();
+    EXPECT_FALSE(stackedBlock->IsRotatedCorrectly());
+    EXPECT_EQ(t.count("heard RotateTop"), 1);
+    Shape* pictureBlock = level->previewShapes[1]->GetComponent<Shape>();
+    ASSERT_TRUE(pictureBlock);
+    t.Seconds(3.5f);
+    EXPECT_FALSE(pictureBlock->flashing);
+    t.Seconds(1);
+    EXPECT_TRUE(pictureBlock->flashing);
+    t.Seconds(2.5f);
 
-    // Shift and the mouse turn the whole stack and the picture with it.
+    // Shift and the mouse turn the whole stack and the picture with it, and back again.
     Vec2 centre(640, 720 * 0.333f);
-    Quat stackBefore = level->theStack->transform().localRotation();
-    t.bot.Drag(centre + Vec2(150, 0), centre + Vec2(0, 150), 20, /*shift=*/true);
-    t.Seconds(0.5f);
-    EXPECT_GT(AngleBetween(level->theStack->transform().localRotation(), stackBefore), 20.0f);
-    EXPECT_TRUE(RotationsEqual(level->preview->transform().localRotation(),
-                               level->theStack->transform().localRotation()));
+    float turned = 0;
+    ShiftTurn(t, level, centre + Vec2(150, 0), centre + Vec2(0, 150), &turned);
+    EXPECT_GT(turned, 20.0f);
+    ShiftTurn(t, level, centre + Vec2(0, 150), centre + Vec2(150, 0), &turned);
+    EXPECT_NEAR(NormalizeAngle180(level->theStack->transform().localEulerAngles().y), 0, 0.5f);
 
-    // Dragging across the roof turns it until it snaps into place, which finishes the house.
-    Vec2 roofAt = t.bot.OnScreen(stackedRoof->transform().position());
-    for (int attempt = 0; attempt < 4 && level->state != LevelStates::Complete; ++attempt) {
-        t.bot.Drag(roofAt, roofAt + Vec2(-300, 0), 40);
+    // Dragging across the block turns it until it snaps into place: the snap, and the second shape of
+    // three is in.
+    Vec2 blockAt = t.bot.OnScreen(stackedBlock->transform().position());
+    for (int attempt = 0; attempt < 4 && !stackedBlock->IsRotatedCorrectly(); ++attempt) {
+        t.bot.Drag(blockAt, blockAt + Vec2(-300, 0), 40);
         t.Seconds(0.5f);
     }
+    EXPECT_TRUE(stackedBlock->IsRotatedCorrectly());
+    EXPECT_EQ(t.count("heard PlaySnapSound"), 1);
+    EXPECT_EQ(t.count("heard SecondShapeSnapped"), 1);
+    EXPECT_EQ(level->state, LevelStates::Stacking);
+    EXPECT_EQ(t.completions(), 0);
+
+    // The roof along the block finishes the house.
+    t.Drag(SlotCentre(t.world, 2), t.bot.OnScreen(level->theStack->transform().position()));
+    t.Seconds(1.5f);
     EXPECT_EQ(level->state, LevelStates::Complete);
     EXPECT_EQ(t.completions(), 1);
     EXPECT_EQ(t.count("heard PlayBuildingCompleteSound"), 1);
@@ -144,10 +188,26 @@ TEST(TestPuzzlesTest, TheSingleCubeIsFoldedByTouch) {
     // Shift and the mouse turn the whole table about the turn point; the net takes no fold from it.
     Vec2 centre(640, 720 * 0.333f);
     Quat before = view->transform().localRotation();
-    t.bot.Drag(centre + Vec2(150, 0), centre + Vec2(0, 150), 20, /*shift=*/true);
+    std::vector<Quat> faces;
+    for (auto& f : view->shape->folds) faces.push_back(f->transform().localRotation());
+    InputBuilder& in = t.bot.input();
+    in.KeyEvent(Key::LeftShift, true);
+    t.bot.Press(centre + Vec2(150, 0));
+    t.bot.Frame();
+    for (int k = 1; k <= 20; ++k) {
+        t.bot.MoveTo(glm::mix(centre + Vec2(150, 0), centre + Vec2(0, 150), float(k) / 20.0f));
+        t.bot.Frame();
+    }
+    // While the finger is still down: the table turned, and no face moved with it (a face dragged by
+    // mistake would drop back open at the release and hide it).
     EXPECT_GT(AngleBetween(view->transform().localRotation(), before), 20.0f);
+    EXPECT_FALSE(Fold::AnyBeingDragged(t.world));
+    for (std::size_t i = 0; i < faces.size(); ++i)
+        EXPECT_TRUE(RotationsEqual(view->shape->folds[i]->transform().localRotation(), faces[i])) << i;
+    t.bot.Release(centre + Vec2(0, 150));
+    t.bot.Frame();
+    in.KeyEvent(Key::LeftShift, false);
     EXPECT_TRUE(view->HasRotated());
-    for (auto& f : view->shape->folds) EXPECT_FALSE(f->isFolded());
     t.Seconds(0.5f);
     std::string failure;
     ASSERT_TRUE(t.bot.FoldNet(*view->shape, &failure)) << failure;
