@@ -13,6 +13,7 @@
 #include "common/tween/Tween.h"
 #include "folding/LevelMessages.h"
 #include "folding/Picking.h"
+#include "folding/ShapeSettings.h"
 #include "progress/GameData.h"
 
 namespace nf {
@@ -215,7 +216,7 @@ void Fold::unfold() {
 void Fold::Flash() {
     if (flashing) return;
     flashing = true;
-    Tween::ColorTo(&gameObject(), Color::White(), 0.0f).OnComplete("StartFlash");
+    Tween::ColorTo(&gameObject(), ShapeSettings::FlashColor(color), 0.0f).OnComplete("StartFlash");
 }
 
 void Fold::StartFlash() {

@@ -301,14 +301,14 @@ void Shape::StopFlashing() {
 Routine Shape::Flash() {
     Ref<Shape> self(this);
     flashing = true;
-    Tween::ColorTo(&gameObject(), Color::White(), 0.0f).OnComplete("StartFlash");
+    Tween::ColorTo(&gameObject(), ShapeSettings::FlashColor(restingColor()), 0.0f).OnComplete("StartFlash");
     co_await Wait(2.0f);
     if (Shape* s = self.get()) s->StopFlash();
 }
 
 void Shape::StartFlashing() {
     flashing = true;
-    Tween::ColorTo(&gameObject(), Color::White(), 0.0f).OnComplete("StartFlash");
+    Tween::ColorTo(&gameObject(), ShapeSettings::FlashColor(restingColor()), 0.0f).OnComplete("StartFlash");
 }
 
 void Shape::StartFlash() {

@@ -1,5 +1,8 @@
 #include "folding/ShapeSettings.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace nf {
 
 const std::vector<Color>& ShapeSettings::colors() {
@@ -27,6 +30,25 @@ const std::vector<std::string>& ShapeSettings::names() {
     static const std::vector<std::string> n = {"White",       "Red",  "Green",    "LightBlue", "Purple",
                                                "LightPurple", "Pink", "DarkPink", "Yellow",    "Orange"};
     return n;
+}
+
+namespace {
+
+float Linear(float c) { return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f); }
+
+float Luminance(Color c) { return 0.2126f * Linear(c.r) + 0.7152f * Linear(c.g) + 0.0722f * Linear(c.b); }
+
+}  // namespace
+
+float ShapeSettings::Contrast(Color a, Color b) {
+    float la = Luminance(a) + 0.05f, lb = Luminance(b) + 0.05f;
+    return std::max(la, lb) / std::min(la, lb);
+}
+
+Color ShapeSettings::FlashColor(Color resting) {
+    const Color white{1, 1, 1, 1};
+    const Color deepBlue{0.08f, 0.16f, 0.62f, 1};
+    return Contrast(white, resting) >= Contrast(deepBlue, resting) ? white : deepBlue;
 }
 
 }  // namespace nf

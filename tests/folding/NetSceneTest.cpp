@@ -14,6 +14,7 @@
 #include "folding/Fold.h"
 #include "folding/NetBuilder.h"
 #include "folding/Shape.h"
+#include "folding/ShapeSettings.h"
 #include "folding/net/NetModel.h"
 #include "progress/GameData.h"
 #include "support/CaseName.h"
@@ -178,9 +179,20 @@ TEST(NetSceneTest, ProbingTapsAndIdleHintsFollowTheChild) {
     net->reset();
     bot.Frames(60 * 5 + 10);
     EXPECT_EQ(scene.manager->count(LevelMessage::NoFoldForAwhile), 1);
-    bool someFaceFlashes = false;
-    for (auto& f : net->folds) someFaceFlashes = someFaceFlashes || f->flashing;
-    EXPECT_TRUE(someFaceFlashes);
+    Fold* flashing = nullptr;
+    for (auto& f : net->folds)
+        if (f->flashing) flashing = f.get();
+    ASSERT_TRUE(flashing);
+    // The hint lifts the face clearly off its colour (and off the grey of a grey net), then settles back.
+    auto* faceLook = flashing->GetComponent<MeshRenderer>();
+    float strongest = 0;
+    for (int i = 0; i < 30; ++i, bot.Frame())
+        strongest =
+            std::max(strongest, ShapeSettings::Contrast(faceLook->materials[0]->color, flashing->color));
+    EXPECT_GE(strongest, 3.0f);
+    flashing->StopFlash();
+    bot.Frame();
+    EXPECT_EQ(faceLook->materials[0]->color, flashing->color);
     bot.Frames(60 * 10 + 10);
     EXPECT_EQ(scene.manager->count(LevelMessage::NoFoldForLongTime), 1);
     bot.Frames(60 * 20);
