@@ -85,7 +85,8 @@ Routine PuzzleStandIn::ShapeCompleted(bool base, bool secondShape, bool levelCom
 void PuzzleStandIn::Completed() {
     ++completions;
     log::Info("Puzzle complete");
-    Play(buildingCompleteSound);
+    // A building asks for its jingle itself ("PlayBuildingCompleteSound"); a single net does not.
+    if (!world().FindObjectOfType<MultiShapeLevelView>()) Play(buildingCompleteSound);
 }
 
 }  // namespace nf

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "TestSupport.h"
+#include "common/audio/AudioDevice.h"
+#include "common/audio/AudioSource.h"
 #include "common/core/GameObject.h"
 #include "common/core/SceneFile.h"
 #include "common/render/Camera.h"
@@ -177,6 +179,8 @@ TEST(TestPuzzlesTest, TheHouseIsBuiltByTouch) {
     EXPECT_EQ(level->state, LevelStates::Complete);
     EXPECT_EQ(t.completions(), 1);
     EXPECT_EQ(t.count("heard PlayBuildingCompleteSound"), 1);
+    EXPECT_EQ(t.world.Service<AudioSystem>().device().VoicesOf("building_complete"), 1)
+        << "the building's jingle plays once, not twice at once";
 }
 
 TEST(TestPuzzlesTest, TheSingleCubeIsFoldedByTouch) {

@@ -233,6 +233,12 @@ bool AudioDevice::IsPlaying(VoiceId id) const {
     return v->slot < 0 || d.al->IsPlaying(v->slot);
 }
 
+int AudioDevice::VoicesOf(const std::string& clipName) const {
+    int n = 0;
+    for (const Voice& v : impl_->voices) n += v.clip && v.clip->name == clipName;
+    return n;
+}
+
 bool AudioDevice::IsPaused(VoiceId id) const {
     const Voice* v = impl_->Find(id);
     return v && v->paused;

@@ -47,6 +47,8 @@ class AudioDevice {
     // Sounding now: false once it is paused, stopped or has reached the end of its clip.
     bool IsPlaying(VoiceId voice) const;
     bool IsPaused(VoiceId voice) const;
+    // How many voices (playing or paused) play the clip of that name.
+    int VoicesOf(const std::string& clipName) const;
     // Seconds into the clip (wrapping when looping); 0 for a voice that is gone. On the sound card this
     // is where playback really is; on the null device it is the game time the voice has played.
     float Position(VoiceId voice) const;
