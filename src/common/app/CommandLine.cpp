@@ -15,7 +15,8 @@ const char* CommandLineHelp() {
            "  --sublevel N          the puzzle of that level (1-5)\n"
            "  --frames N            exit after N frames\n"
            "  --script FILE         play input events from FILE (lines: FRAME EVENT ARGS...)\n"
-           "  --fixed-step SECONDS  every frame lasts exactly this long (default 1/60 when headless)\n"
+           "  --fixed-step SECONDS  every frame lasts exactly this long (default 1/60 when headless or "
+           "scripted)\n"
            "  --screenshots DIR     write screenshots requested by the script, and the last frame, to DIR\n"
            "  --size WxH            window or off-screen size in pixels (default 1280x720)\n"
            "  --fullscreen          start in full screen (F11 toggles)\n"
@@ -113,7 +114,10 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
         else
             return error = "unknown option " + a, std::nullopt;
     }
-    if (cl.platform.mode == PlatformMode::Headless && cl.fixedStep < 0) cl.fixedStep = 1.0f / 60.0f;
+    // Headless and scripted runs repeat exactly: a script plays the same way on any machine only when
+    // every frame lasts the same.
+    if ((cl.platform.mode == PlatformMode::Headless || !cl.script.empty()) && cl.fixedStep < 0)
+        cl.fixedStep = 1.0f / 60.0f;
     return cl;
 }
 

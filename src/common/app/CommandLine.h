@@ -16,7 +16,7 @@ struct CommandLine {
     int subLevel = 0;
     long frames = -1;              // exit after this many frames; -1 = run until closed
     std::string script;            // a file of input events at given frames
-    float fixedStep = -1;          // seconds per frame; -1 = real time (1/60 s when headless)
+    float fixedStep = -1;          // seconds per frame; -1 = real time (1/60 s when headless or scripted)
     std::string screenshotFolder;  // where "screenshot" events and the final frame are written
     std::string dataFolder;        // where progress is kept; empty = the per-user data folder
     std::string logFile;

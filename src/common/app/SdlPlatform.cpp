@@ -166,6 +166,15 @@ bool SdlPlatform::Open(std::string& error) {
     }
     videoStarted_ = true;
     gSdlPlatformAlive = true;
+    // With no display SDL quietly picks its off-screen driver: the game would run with nothing shown.
+    if (!offscreen) {
+        const char* driver = SDL_GetCurrentVideoDriver();
+        const std::string name = driver ? driver : "";
+        if (name == "offscreen" || name == "dummy")
+            log::Warning(
+                "No display found: the window falls back to drawing off-screen (nothing is shown). "
+                "Run with a display, or say --offscreen (screenshots) or --headless (no drawing).");
+    }
     startTicks_ = SDL_GetPerformanceCounter();
 
     SDL_GL_ResetAttributes();

@@ -26,6 +26,30 @@ TEST(CommandLineTest, ReadsEveryOption) {
     EXPECT_FLOAT_EQ(headless->fixedStep, 1.0f / 60.0f) << "headless runs repeat exactly";
 }
 
+TEST(CommandLineTest, AScriptedRunHasAFixedStepUnlessOneIsGiven) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        float step;  // <= 0: the wall clock
+    };
+    const Case cases[] = {
+        {"scripted off-screen run", {"--offscreen", "--script", "s.txt"}, 1.0f / 60.0f},
+        {"scripted window", {"--script", "s.txt"}, 1.0f / 60.0f},
+        {"scripted with its own step", {"--offscreen", "--script", "s.txt", "--fixed-step", "0.05"}, 0.05f},
+        {"off-screen without a script", {"--offscreen"}, -1},
+        {"plain window", {}, -1},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        auto cl = ParseCommandLine(c.args, error);
+        ASSERT_TRUE(cl) << c.name << ": " << error;
+        if (c.step > 0)
+            EXPECT_FLOAT_EQ(cl->fixedStep, c.step) << c.name;
+        else
+            EXPECT_LE(cl->fixedStep, 0.0f) << c.name << " follows the wall clock";
+    }
+}
+
 TEST(CommandLineTest, RejectsBadArguments) {
     const std::vector<std::vector<std::string>> bad = {
         {"--frames"}, {"--frames", "-3"}, {"--size", "big"}, {"--fixed-step", "0"}, {"--launch-rockets"}};
