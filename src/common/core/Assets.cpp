@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <map>
+#include <set>
 #include <unordered_map>
 
 namespace nf {
@@ -23,6 +24,7 @@ std::vector<std::string> DefaultFolders() {
 struct Registry {
     std::unordered_map<std::type_index, AssetLoader> loaders;
     std::map<std::pair<std::type_index, std::string>, std::shared_ptr<void>> cache;
+    std::set<std::pair<std::type_index, std::string>> madeInCode;
     std::vector<std::string> folders = DefaultFolders();
 };
 Registry& registry() {
@@ -58,9 +60,27 @@ std::shared_ptr<void> LoadAsset(std::type_index type, const std::string& name, s
 
 void AddAsset(std::type_index type, const std::string& name, std::shared_ptr<void> asset) {
     registry().cache[std::make_pair(type, name)] = std::move(asset);
+    registry().madeInCode.insert(std::make_pair(type, name));
 }
 
-void ClearAssetCache() { registry().cache.clear(); }
+void ClearAssetCache() {
+    registry().cache.clear();
+    registry().madeInCode.clear();
+}
+
+std::size_t ReleaseUnusedAssets() {
+    Registry& r = registry();
+    std::size_t released = 0;
+    for (auto it = r.cache.begin(); it != r.cache.end();) {
+        if (it->second.use_count() == 1 && !r.madeInCode.count(it->first)) {
+            it = r.cache.erase(it);
+            ++released;
+        } else {
+            ++it;
+        }
+    }
+    return released;
+}
 
 void SetContentFolders(std::vector<std::string> folders) { registry().folders = std::move(folders); }
 const std::vector<std::string>& ContentFolders() { return registry().folders; }

@@ -3,6 +3,7 @@
 // build's generated content first, then the sources in assets/.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
@@ -34,6 +35,9 @@ void AddAsset(const std::string& name, std::shared_ptr<T> asset) {
     AddAsset(typeid(T), name, std::static_pointer_cast<void>(asset));
 }
 void ClearAssetCache();
+// Forgets the loaded assets nothing uses any more (those put in with AddAsset stay): called once a scene
+// has gone, so what only it used (its pictures, sounds, voice lines) goes with it. Returns how many.
+std::size_t ReleaseUnusedAssets();
 
 // Content folders, searched in order. The defaults are the build's content folder and the source assets.
 void SetContentFolders(std::vector<std::string> folders);

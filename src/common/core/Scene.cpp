@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "common/core/Assets.h"
 #include "common/core/Log.h"
 #include "common/core/SceneFile.h"
 #include "common/core/World.h"
@@ -118,6 +119,7 @@ void SceneManager::UnloadScene(const std::string& name) {
     if (active_ == s) active_ = nullptr;
     scenes_.erase(std::find_if(scenes_.begin(), scenes_.end(), [s](auto& u) { return u.get() == s; }));
     if (!active_ && !scenes_.empty()) active_ = scenes_.front().get();
+    ReleaseUnusedAssets();
 }
 
 bool SceneManager::DoLoad(const std::string& name, LoadSceneMode mode) {
@@ -144,6 +146,8 @@ bool SceneManager::DoLoad(const std::string& name, LoadSceneMode mode) {
     scene.loaded_ = true;
     if (mode == LoadSceneMode::Additive && previousActive) active_ = previousActive;
     world_.EndBatch();
+    // What only the scenes replaced used goes now; what the new one uses again stays loaded.
+    if (mode == LoadSceneMode::Single) ReleaseUnusedAssets();
     log::Info("Loaded scene " + name);
     return ok;
 }
