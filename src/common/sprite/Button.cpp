@@ -26,6 +26,12 @@ bool Button::ContainsScreenPoint(Vec2 pixel) const {
 }
 
 void Button::ShowLook(const std::string& look) {
+    const bool sink = !look.empty() && look == pressedSprite;
+    if (sink != sunk_ && pressOffset != Vec2(0, 0)) {
+        const Vec3 by(sink ? pressOffset : -pressOffset, 0);
+        for (Transform* child : transform().children()) child->setLocalPosition(child->localPosition() + by);
+        sunk_ = sink;
+    }
     if (look.empty()) return;
     if (auto* s = GetComponent<SpriteBase>(); s && s->spriteName() != look) s->SetSprite(look);
 }
@@ -78,6 +84,7 @@ static const ComponentRegistration<Button> kButton("Button", [](TypeBuilder<Butt
     t.Field("normalSprite", &Button::normalSprite);
     t.Field("pressedSprite", &Button::pressedSprite);
     t.Field("disabledSprite", &Button::disabledSprite);
+    t.Field("pressOffset", &Button::pressOffset);
     t.Field("target", &Button::target);
     t.Field("message", &Button::message);
     // Any plain JSON value: true/false, a whole number, a number, a text.

@@ -26,6 +26,9 @@ class Button : public Component {
     Ref<GameObject> target;  // null: the button's own object
     std::string message;     // empty: the button fires nothing
     MessageArg parameter;    // sent with the message when set
+    // While the button looks pressed its children (an icon on it) sink by this much, in its node's
+    // units, so the icon goes down with the button face.
+    Vec2 pressOffset{0, 0};
 
     void Enable() { setEnabled(true); }
     void Disable() { setEnabled(false); }
@@ -47,6 +50,7 @@ class Button : public Component {
     Renderer* renderer() const;
     bool pressed_ = false;  // the pointer went down on the button and has not been released
     bool inside_ = false;   // ... and is over it now
+    bool sunk_ = false;     // the children are moved by pressOffset
 };
 
 }  // namespace nf

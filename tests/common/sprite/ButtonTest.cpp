@@ -56,6 +56,20 @@ TEST_F(ButtonTest, FiresOnReleaseOverIt) {
     EXPECT_EQ(sprite->spriteName(), "button");
 }
 
+TEST_F(ButtonTest, AnIconOnTheButtonSinksWithItWhilePressed) {
+    GameObject* icon = w.CreateObject("Icon", &button->gameObject());
+    icon->transform().setLocalPosition({4, 2, -1});
+    button->pressOffset = {0, -5};
+    Press(w, on);
+    EXPECT_EQ(icon->transform().localPosition(), Vec3(4, -3, -1));
+    Hold(w, off);
+    EXPECT_EQ(icon->transform().localPosition(), Vec3(4, 2, -1)) << "slid off: the button is let go";
+    Hold(w, on);
+    EXPECT_EQ(icon->transform().localPosition(), Vec3(4, -3, -1));
+    Release(w, on);
+    EXPECT_EQ(icon->transform().localPosition(), Vec3(4, 2, -1));
+}
+
 TEST_F(ButtonTest, HitAreaIsTheSpriteRectangle) {
     struct Case {
         Vec2 pixel;
