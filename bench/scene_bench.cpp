@@ -1,6 +1,7 @@
 // The full off-screen frame (logic, drawing, the frame finished and read back) of every scene the game
 // ships, at 1280x720, next to the empty frame (one camera clearing the screen) measured in the same run.
-// Each scene plays 90 frames first, so what is measured is the scene as a child sees it, uploads done.
+// Each scene plays 90 frames first, so what is measured is the scene as a child sees it, uploads done;
+// its first frame is shown beside it.
 // Goal: every scene within 1.5 times the empty frame.
 //
 //     scene_bench [NAME...]      only the scenes named
@@ -92,9 +93,12 @@ int main(int argc, char** argv) {
             std::printf("  %-20s did not load\n", name.c_str());
             continue;
         }
-        MeasureFrames(w, 90);
+        // The first frame after the load (every scene before it already shown): uploads, and whatever the
+        // driver still had to build for it.
+        double first = MeasureFrames(w, 1);
+        MeasureFrames(w, 89);
         double ms = MeasureFrames(w, 120);
-        std::printf("  %-20s %7.2f ms  x%.2f\n", name.c_str(), ms, ms / empty);
+        std::printf("  %-20s %7.2f ms  x%.2f   first frame %7.2f ms\n", name.c_str(), ms, ms / empty, first);
         if (ms / empty > worst) worst = ms / empty, worstName = name;
     }
     std::printf("  busiest: %s at x%.2f of the empty frame (goal: at most x1.5)\n", worstName.c_str(), worst);
