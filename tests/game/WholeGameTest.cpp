@@ -1,8 +1,15 @@
 // The whole game, as a child plays it from the first start: the splash, the title's play button, the story
 // movie (skipped with a tap), then every level from the level select, every puzzle from the sub-level
 // select and on through each completion overlay's next button, until the eighth level ends on the end
-// screen and its panel leads back to the level select. Everything goes through real taps and drags.
+// screen and its panel leads back to the level select. Everything goes through real taps and drags, and
+// the taps and drags are kept as an input script that the game itself then plays again from a fresh start.
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 
 #include "TestSupport.h"
 #include "common/core/GameObject.h"
@@ -62,6 +69,8 @@ class WholeGame {
 
 TEST(WholeGameTest, FromTheSplashThroughEveryLevelToTheEnd) {
     WholeGame g;
+    std::vector<std::string> script;
+    g.bot.Record(&script);
     ASSERT_TRUE(g.world.scenes().LoadSceneNow("splash"));
     ASSERT_TRUE(g.WaitForScene("title")) << g.Trail();
     ASSERT_TRUE(g.Tap("Play Button"));
@@ -110,6 +119,33 @@ TEST(WholeGameTest, FromTheSplashThroughEveryLevelToTheEnd) {
                           "Level " + std::to_string(l) + "-" + std::to_string(s) + "Time", -1),
                       GameData::levels[std::size_t(l)].sublevels[std::size_t(s)].bestTime);
     GameData::paused = true;
+
+    // The same taps, played by the game from its own first frame with the same fixed step, finish the same
+    // forty puzzles in the same times, and the store on disk keeps them.
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::temp_directory_path() / ("netfold-whole-game-" + std::to_string(::getpid()));
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    {
+        std::ofstream out(folder / "run.script");
+        out << "# the whole game, recorded by the test bot\n";
+        for (const std::string& line : script) out << line << "\n";
+        out << g.bot.framesPlayed() << " quit\n";
+    }
+    char step[32];
+    std::snprintf(step, sizeof step, "%.9g", 1.0f / 60.0f);  // exactly the bot's frame
+    const std::string command = std::string("\"") + NETFOLD_GAME_EXE +
+                                "\" --headless --no-audio --fixed-step " + step + " --script \"" +
+                                (folder / "run.script").string() + "\" --data-dir \"" + folder.string() +
+                                "\" --log \"" + (folder / "run.log").string() + "\" > /dev/null 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    KeyValueStore stored((folder / "progress.store").string());
+    for (int l = 0; l < GameData::kLevelCount; ++l)
+        for (int s = 0; s < GameData::kSubLevelCount; ++s)
+            EXPECT_EQ(stored.GetInt("Level " + std::to_string(l) + "-" + std::to_string(s) + "Time", -1),
+                      GameData::levels[std::size_t(l)].sublevels[std::size_t(s)].bestTime)
+                << "level " << l + 1 << "-" << s + 1 << " played again by the game; its log is in " << folder;
+    if (!::testing::Test::HasFailure()) fs::remove_all(folder);  // kept, with its log, when something failed
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "support/PlayerBot.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <limits>
 
 #include "common/geometry/Geometry.h"
@@ -15,6 +16,17 @@ namespace nf {
 void PlayerBot::Frame() {
     input_.BuildFrame(world_.input());
     world_.Frame(1.0f / 60.0f);
+    ++frames_;
+}
+
+void PlayerBot::Note(const char* event, Vec2 p) {
+    if (!record_) return;
+    char line[96];
+    if (touch_)
+        std::snprintf(line, sizeof line, "%ld touch_%s 0 %.9g %.9g", frames_, event, p.x, p.y);
+    else
+        std::snprintf(line, sizeof line, "%ld mouse_%s %.9g %.9g", frames_, event, p.x, p.y);
+    record_->push_back(line);
 }
 
 Vec2 PlayerBot::OnScreen(Vec3 p) const {
@@ -36,6 +48,7 @@ Vec2 PlayerBot::InWindow(Vec2 p) {
 
 void PlayerBot::Press(Vec2 p) {
     p = InWindow(p);
+    Note("down", p);
     if (touch_) {
         input_.TouchDown(0, p);
     } else {
@@ -46,6 +59,7 @@ void PlayerBot::Press(Vec2 p) {
 
 void PlayerBot::MoveTo(Vec2 p) {
     p = InWindow(p);
+    Note("move", p);
     if (touch_)
         input_.TouchMove(0, p);
     else
@@ -54,6 +68,7 @@ void PlayerBot::MoveTo(Vec2 p) {
 
 void PlayerBot::Release(Vec2 p) {
     p = InWindow(p);
+    Note("up", p);
     if (touch_) {
         input_.TouchUp(0, p);
     } else {
@@ -70,7 +85,10 @@ void PlayerBot::Tap(Vec2 pixel) {
 }
 
 void PlayerBot::Drag(Vec2 from, Vec2 to, int steps, bool shift) {
-    if (shift) input_.KeyEvent(Key::LeftShift, true);
+    if (shift) {
+        input_.KeyEvent(Key::LeftShift, true);
+        if (record_) record_->push_back(std::to_string(frames_) + " key_down leftshift");
+    }
     Press(from);
     Frame();
     for (int k = 1; k <= steps; ++k) {
@@ -79,7 +97,10 @@ void PlayerBot::Drag(Vec2 from, Vec2 to, int steps, bool shift) {
     }
     Release(to);
     Frame();
-    if (shift) input_.KeyEvent(Key::LeftShift, false);
+    if (shift) {
+        input_.KeyEvent(Key::LeftShift, false);
+        if (record_) record_->push_back(std::to_string(frames_) + " key_up leftshift");
+    }
 }
 
 // A drag that starts on a closed face moves the face it hangs on, and so on up: touching a closed face

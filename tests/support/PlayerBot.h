@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "common/core/World.h"
 #include "common/input/Input.h"
@@ -48,9 +49,15 @@ class PlayerBot {
     void MoveTo(Vec2 p);
     void Release(Vec2 p);
 
+    // While `lines` is set, every event the bot makes is also written to it as a line of an input script
+    // (`netfold --script`), numbered by the frame that reads it, so a run can be played again by the game.
+    void Record(std::vector<std::string>* lines) { record_ = lines; }
+    long framesPlayed() const { return frames_; }
+
   private:
     bool PickPoint(Fold& face, Vec2& pixel) const;
     Vec2 InWindow(Vec2 p);
+    void Note(const char* event, Vec2 p);
 
     World& world_;
     bool touch_;
@@ -58,6 +65,8 @@ class PlayerBot {
     int outside_ = 0;
     float farthest_ = 0;
     float path_ = 0;
+    std::vector<std::string>* record_ = nullptr;
+    long frames_ = 0;
 };
 
 }  // namespace nf
