@@ -24,18 +24,30 @@ static const ComponentRegistration<MessageLog> kMessageLog("TestMessageLog", [](
                             [name](MessageLog& m, const MessageArg&) { m.received.push_back(name); }));
 });
 
-LogCapture::LogCapture() {
+namespace {
+LogCapture* gInnermostCapture = nullptr;
+}  // namespace
+
+// Every capture from the innermost outwards keeps the line.
+void LogCapture::Deliver(log::Level level, std::string_view line, void* user) {
+    for (auto* capture = static_cast<LogCapture*>(user); capture; capture = capture->outer_) {
+        capture->lines.emplace_back(line);
+        if (level == log::Level::Error) capture->errors.emplace_back(line);
+    }
+}
+
+LogCapture::LogCapture() : outer_(gInnermostCapture) {
+    gInnermostCapture = this;
     log::SetEchoToStderr(false);
-    log::SetSink(
-        [](log::Level level, std::string_view line, void* user) {
-            auto* capture = static_cast<LogCapture*>(user);
-            capture->lines.emplace_back(line);
-            if (level == log::Level::Error) capture->errors.emplace_back(line);
-        },
-        this);
+    log::SetSink(&LogCapture::Deliver, this);
 }
 
 LogCapture::~LogCapture() {
+    gInnermostCapture = outer_;
+    if (outer_) {
+        log::SetSink(&LogCapture::Deliver, outer_);
+        return;
+    }
     log::SetSink(nullptr, nullptr);
     log::SetEchoToStderr(true);
 }

@@ -47,13 +47,21 @@ class MessageLog : public Component {
 };
 
 // Collects log lines while it lives; stderr stays quiet.
+// Captures nest: a capture made while another lives sees the same lines as the outer one, which goes on
+// capturing once the inner one is gone.
 class LogCapture {
   public:
     LogCapture();
     ~LogCapture();
+    LogCapture(const LogCapture&) = delete;
+    LogCapture& operator=(const LogCapture&) = delete;
     std::vector<std::string> lines;
     std::vector<std::string> errors;  // the lines logged as errors, also in `lines`
     bool Contains(const std::string& part) const;
+
+  private:
+    static void Deliver(log::Level level, std::string_view line, void* user);
+    LogCapture* outer_ = nullptr;
 };
 
 // Runs n frames of the given length.

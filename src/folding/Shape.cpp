@@ -1,3 +1,8 @@
+// Sections, in order: set-up (Awake, setup, Visit); lying flat or closed and the inside materials
+// (Unfold, fold, DisableInside, EnableInside, reset); switching on and off (enable, disable and the
+// colliders); the child's touches (Step, Probe, ParseInput); the idle timer (IdleTimer); completion and
+// the questions owners ask (checkForComplete, isPlacedCorrectly, AllFoldsIncomplete, AnyFoldsIncomplete);
+// hints (FlashPossibleFold, StopFlashing, Flash, StartFlashing, StartFlash, StopFlash).
 #include "folding/Shape.h"
 
 #include <cmath>

@@ -1,4 +1,10 @@
 // Set-up, reset, the first pick of a net and the timed moves between library, folding position and stack.
+// Sections, in order: registration and the list lookups (IndexOf..., GetShapeView, GetStackedShapeView);
+// set-up (StartLevel, SetupLevel, SetupLibrary, SetupPreview); reset (ResetLevel); the first pick and the
+// moves between places (NetDoubleTap, SelectInitialNet, MoveShapeToFolding, MoveShapeToLibrary,
+// MoveStackedShapeToLibrary, WaitForColliders, TransitionToFolding, TransitionToStacking, DoNotWarn).
+// The per-frame input, the stack input, the stacking rules and the reminders have their own files (see
+// the header).
 #include "views/MultiShapeLevelView.h"
 
 #include <string>
