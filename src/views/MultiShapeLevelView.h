@@ -7,7 +7,7 @@
 //   MultiShapeLevelView.cpp           set-up, reset, the first pick and the moves between places
 //   MultiShapeLevelViewInput.cpp      the per-frame loop: library slots, folding, drags, the stack turn
 //   MultiShapeLevelViewStackInput.cpp taps, double taps and turns on the stack
-//   MultiShapeLevelViewStacking.cpp   the stacking rules, placing shapes and completion
+//   MultiShapeLevelViewStacking.cpp   placing shapes and completion (the rules: StackingRules.h)
 //   MultiShapeLevelViewReminders.cpp  15-second reminders and flashing hints
 //
 // Per-shape data lives in parallel lists: index i names one shape in shapeViews, stackedShapeViews,
@@ -189,6 +189,9 @@ class MultiShapeLevelView : public Component {
     bool IsDistractor(const StackedShapeView* stackedShapeView) const;
     int NeededShapeCount() const;
     Ref<StackedShapeView> TopOfStack() const;
+    // The shapes on the stack, bottom first, by their index in stackedShapeViews (the stacking rules'
+    // view of it, views/StackingRules.h).
+    std::vector<int> StackByBuildingIndex() const;
 
     // The last drag distance of the present drag from the library, for a release whose ray misses.
     float lastDragDistance_ = -1;

@@ -11,6 +11,7 @@
 #include "views/MultiShapeLevelView.h"
 #include "views/ShapeView.h"
 #include "views/StackedShapeView.h"
+#include "views/StackingRules.h"
 #include "views/ViewLists.h"
 
 namespace nf {
@@ -104,8 +105,8 @@ void MultiShapeLevelView::StackingStep() {
                         ShowComplete();
                     } else {
                         Send(LevelMessage::PlaySnapSound);
-                        if (IsStackedInOrder(u) && NeededShapeCount() == 3 && u == At(stackedShapeViews, 1) &&
-                            shapesOnStack.size() == 2)
+                        if (stacking::IsSecondShapeSnap(NeededShapeCount(), IndexOfStackedShapeView(u),
+                                                        IsStackedInOrder(u), int(shapesOnStack.size())))
                             Send(LevelMessage::SecondShapeSnapped);
                     }
                     StopAllReminders();

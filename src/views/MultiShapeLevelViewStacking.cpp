@@ -12,6 +12,7 @@
 #include "views/MultiShapeLevelView.h"
 #include "views/ShapeView.h"
 #include "views/StackedShapeView.h"
+#include "views/StackingRules.h"
 #include "views/ViewLists.h"
 
 namespace nf {
@@ -156,19 +157,19 @@ void MultiShapeLevelView::AddShapeToStack(ShapeView* v) {
     DropStackedShapeView(s);
 }
 
+std::vector<int> MultiShapeLevelView::StackByBuildingIndex() const {
+    std::vector<int> out;
+    out.reserve(shapesOnStack.size());
+    for (auto& r : shapesOnStack) out.push_back(r.get() ? IndexOfStackedShapeView(r.get()) : -1);
+    return out;
+}
+
 bool MultiShapeLevelView::IsStackedInOrder(const StackedShapeView* s) const {
-    int k = IndexOnStack(s);
-    if (k < 0) return false;
-    for (int j = 0; j <= k; ++j)
-        if (shapesOnStack[std::size_t(j)].get() != At(stackedShapeViews, j)) return false;
-    return true;
+    return s && stacking::IsInOrder(StackByBuildingIndex(), IndexOnStack(s));
 }
 
 bool MultiShapeLevelView::IsNextStackedShape(const StackedShapeView* s) const {
-    if (!s || IndexOfStackedShapeView(s) != int(shapesOnStack.size())) return false;
-    for (std::size_t j = 0; j < shapesOnStack.size(); ++j)
-        if (shapesOnStack[j].get() != At(stackedShapeViews, int(j))) return false;
-    return true;
+    return s && stacking::IsNext(StackByBuildingIndex(), IndexOfStackedShapeView(s));
 }
 
 Vec3 MultiShapeLevelView::FindStackedPosition(const ShapeView* v) const {
@@ -191,14 +192,9 @@ void MultiShapeLevelView::DropStackedShapeView(StackedShapeView* s) {
     if (IsStackedInOrder(s)) {
         StartRoutine("MoveStackedShapeViewToComplete", MoveStackedShapeViewToComplete(s));
         if (!s->CouldSnap()) {
-            int needed = NeededShapeCount();
-            int j = IndexOfStackedShapeView(s);
-            if (needed == 3 && j == 1) {
-                Send(LevelMessage::RotateTop);
-                FlashPreviewShapes(5.0f);
-            } else if (j == needed - 1) {
-                Send(LevelMessage::RotateLast);
-            }
+            std::string_view turn = stacking::TurnMessage(NeededShapeCount(), IndexOfStackedShapeView(s));
+            if (!turn.empty()) Send(turn);
+            if (turn == LevelMessage::RotateTop) FlashPreviewShapes(5.0f);
             StartReminder("RemindRotate");
         }
     } else {
@@ -245,14 +241,13 @@ bool MultiShapeLevelView::StackIsComplete() const {
     if (isSingleShapeStack)
         return shapesOnStack.size() == 1 && shapesOnStack[0].get() &&
                shapesOnStack[0].get() == At(stackedShapeViews, 0);
-    // A puzzle without needed shapes is a broken scene, not a finished one.
-    if (NeededShapeCount() <= 0) return false;
-    for (std::size_t j = 0; j < stackedShapeViews.size(); ++j) {
-        StackedShapeView* s = stackedShapeViews[j].get();
-        if (IsDistractor(s)) continue;
-        if (!s || IndexOnStack(s) != int(j) || !s->IsComplete()) return false;
+    std::vector<bool> distractor, turnedRight;
+    for (auto& r : stackedShapeViews) {
+        StackedShapeView* s = r.get();
+        distractor.push_back(IsDistractor(s));
+        turnedRight.push_back(s && s->IsComplete());
     }
-    return true;
+    return stacking::IsComplete(StackByBuildingIndex(), distractor, turnedRight);
 }
 
 void MultiShapeLevelView::ShowComplete() {
