@@ -195,7 +195,7 @@ void Shape::Probe(Vec2 pointer, int k) {
         possibleFold = f;
         foundPossibleFold = true;
     } else {
-        SendMessage(levelManager.get(), "TryToFoldBase");
+        SendMessage(levelManager.get(), LevelMessage::TryToFoldBase);
     }
 }
 
