@@ -141,19 +141,23 @@ Routine LevelManager::StartUp() {
     if (!timer) log::Error("LevelManager: the level scene has no LevelTimer");
 
     if (!IndicesInRange()) {
-        // A bad choice of puzzle (a designer's command line, a stale menu) must not read outside the table.
+        // A bad choice of puzzle (a designer's command line, a stale menu) must not read outside the table:
+        // back to the level select, or, where there is none, the first puzzle.
+        bool toMenu = world().scenes().HasScene("levelSelect") && !GameData::levels.empty();
         log::Error("LevelManager: there is no level " + std::to_string(GameData::levelIndex + 1) +
                    " sub-level " + std::to_string(GameData::subLevelIndex + 1) + " (levels 1-" +
                    std::to_string(GameData::levels.size()) + ", sub-levels 1-" +
-                   std::to_string(GameData::kSubLevelCount) + "); back to the level select");
+                   std::to_string(GameData::kSubLevelCount) + "); " +
+                   (toMenu ? "back to the level select" : "playing level 1-1 instead"));
         GameData::levelIndex = 0;
         GameData::subLevelIndex = 0;
-        levelData = GameData::levels.empty() ? nullptr : &GameData::levels[0];
-        SetupGroundArrow();
-        SetHudButtons(false);
-        if (Fader* f = fader.get()) f->FadeIn();
-        LeaveFor("levelSelect");
-        co_return;
+        if (GameData::levels.empty()) GameData::SetupLevels();
+        if (toMenu) {
+            SetHudButtons(false);
+            if (Fader* f = fader.get()) f->FadeIn();
+            LeaveFor("levelSelect");
+            co_return;
+        }
     }
     levelData = &GameData::levels[std::size_t(GameData::levelIndex)];
     SetupGroundArrow();
@@ -348,24 +352,29 @@ Routine LevelManager::UnPauseLevel() {
     GameData::paused = false;
 }
 
-void LevelManager::LeaveFor(const std::string& scene) {
+bool LevelManager::LeaveFor(const std::string& scene) {
+    // Until every screen of the game exists, a way out to one that does not is refused here, before the
+    // overlays go and the input gate closes, so the child can carry on where they are.
+    if (!world().scenes().HasScene(scene)) {
+        log::Error("LevelManager: there is no scene \"" + scene + "\" to go to; staying in " + levelName);
+        return false;
+    }
     leaving_ = true;
     if (HelpOverlay* h = helpOverlay.get()) h->Hide();
     if (PausedOverlay* p = pausedOverlay.get()) p->Hide();
     if (CompleteOverlay* c = completeOverlay.get()) c->Hide();
-    if (Fader* f = fader.get()) {
+    if (Fader* f = fader.get())
         f->FadeOut(scene);
-    } else if (!world().scenes().LoadScene(scene)) {
-        log::Error("LevelManager: no scene " + scene + " to go to");
-    }
+    else
+        world().scenes().LoadScene(scene);
     GameData::paused = true;
+    return true;
 }
 
 void LevelManager::ExitLevel() {
     // A second press while the screen fades out changes nothing.
     if (leaving_) return;
-    GameData::returningFromLevel = true;
-    LeaveFor("subLevelSelect");
+    if (LeaveFor("subLevelSelect")) GameData::returningFromLevel = true;
 }
 
 Routine LevelManager::RestartLevel() {

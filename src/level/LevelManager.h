@@ -144,7 +144,8 @@ class LevelManager : public Component, public LevelManagerHooks {
     void CancelFlashing();
     void SetHudButtons(bool on);
     void HideGroundArrow();
-    void LeaveFor(const std::string& scene);
+    // False (and logged) when there is no such scene; then nothing changes.
+    bool LeaveFor(const std::string& scene);
     bool LevelFresh() const;
     bool ConnectPuzzle(GameObject* root);
     bool IndicesInRange() const;

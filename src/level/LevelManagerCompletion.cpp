@@ -148,7 +148,14 @@ std::string LevelManager::ChooseNextScene(bool wasComplete) {
 void LevelManager::GotoNextLevel() {
     if (leaving_) return;
     CompleteOverlay* overlay = completeOverlay.get();
-    LeaveFor(ChooseNextScene(overlay && overlay->wasComplete));
+    // The choice moves the current puzzle on; it only stands if the game can go there.
+    int level = GameData::levelIndex, subLevel = GameData::subLevelIndex;
+    bool gameComplete = GameData::gameComplete;
+    if (!LeaveFor(ChooseNextScene(overlay && overlay->wasComplete))) {
+        GameData::levelIndex = level;
+        GameData::subLevelIndex = subLevel;
+        GameData::gameComplete = gameComplete;
+    }
 }
 
 }  // namespace nf

@@ -43,6 +43,10 @@ bool HasBuilder(const std::vector<std::pair<std::string, SceneBuilder>>& b, cons
 }
 }  // namespace
 
+bool SceneManager::HasScene(const std::string& name) const {
+    return HasBuilder(builders_, name) || !FindSceneFile(name).empty();
+}
+
 bool SceneManager::LoadScene(const std::string& name, LoadSceneMode mode) {
     if (!HasBuilder(builders_, name) && FindSceneFile(name).empty()) {
         log::Error("Scene not found: " + name);

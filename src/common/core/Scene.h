@@ -61,6 +61,8 @@ class SceneManager {
     void RegisterBuilder(std::string name, SceneBuilder builder);
     // Where the file of a scene is, or empty.
     std::string FindSceneFile(const std::string& name) const;
+    // A builder or a file of that name exists.
+    bool HasScene(const std::string& name) const;
 
     // Takes effect at the end of this frame (after destruction), like any change that removes objects
     // the caller may still be using. Returns false if no scene of that name exists.
