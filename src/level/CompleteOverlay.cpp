@@ -101,7 +101,10 @@ Routine CompleteOverlay::Show() {
 
 void CompleteOverlay::Hide() {
     SendMessage(&gameObject(), "SlideOut");
+    StopRoutine("Show");  // a panel sent away in its first second stays quiet
     if (VoiceoverSequence* vo = completeSequence.get()) vo->StopVO();
+    // The last level's extra line goes with the panel too (a restart from it must not talk over play).
+    if (VoiceoverSequence* last = lastLevelCompleteVO.get()) last->StopVO();
 }
 
 }  // namespace nf
