@@ -21,9 +21,10 @@ constexpr const char* kArrowFlash = "groundArrowFlash";
 
 void LevelManager::Play(const std::shared_ptr<AudioClip>& clip) {
     if (!clip) return;
-    if (AudioSource* source = GetComponent<AudioSource>())
+    if (AudioSource* source = GetComponent<AudioSource>()) {
+        log::Debug("LevelManager plays " + clip->name);
         source->PlayOneShot(clip);
-    else
+    } else
         log::Warning("LevelManager " + gameObject().path() + ": no audio source for the sound effects");
 }
 

@@ -93,6 +93,7 @@ void Scaffolding::PlayLine(ScaffoldingLine line) {
         log::Debug("Scaffolding: no line " + Name(line) + " to play");
         return;
     }
+    log::Debug("Scaffolding plays " + Name(line));
     currentVO = vo;
     vo->PlayVO();
 }
