@@ -64,6 +64,8 @@ class LevelRun {
     int CountSounds(const std::string& clip) const;
     bool Logged(const std::string& part) const { return log.Contains(part); }
     void Mark() { mark_ = log.lines.size(); }
+    // Log lines since Mark() that start with `prefix`, without it.
+    std::vector<std::string> After(const std::string& prefix) const;
 
     // Presses and releases a button through the pointer, where the 2D camera shows it.
     void Press(const std::string& objectPath);
@@ -73,7 +75,6 @@ class LevelRun {
     std::string LeavingFor() const;
 
   private:
-    std::vector<std::string> After(const std::string& prefix) const;
     std::size_t mark_ = 0;
 };
 
