@@ -9,6 +9,7 @@
 #include "common/core/World.h"
 #include "common/input/Input.h"
 #include "common/sprite/Button.h"
+#include "common/sprite/Camera2D.h"
 #include "common/sprite/Sprite.h"
 #include "folding/LevelMessages.h"
 #include "level/CompleteOverlay.h"
@@ -170,6 +171,7 @@ Routine LevelManager::StartUp() {
     if (!self) co_return;
     if (!puzzleLoad.succeeded())
         log::Error("LevelManager: the puzzle scene " + levelName + " could not be loaded");
+    QuietPuzzleCameras();
     GameObject* root = world().Find(levelName);
 
     std::string helpName = "Help " + std::to_string(GameData::levelIndex + 1);
@@ -203,6 +205,18 @@ Routine LevelManager::StartUp() {
     if (!self || leaving_) co_return;
     GameData::paused = false;
     ready_ = true;
+}
+
+void LevelManager::QuietPuzzleCameras() {
+    // The level's own 2D camera shows the HUD and the puzzle's library alike; a puzzle that brings a 2D
+    // camera of its own would draw every overlay and the dimming twice.
+    Scene* puzzle = world().scenes().GetSceneByName(levelName);
+    if (!puzzle) return;
+    for (GameObject* root : puzzle->roots())
+        for (Camera2D* cam : root->GetComponentsInChildren<Camera2D>(true)) {
+            log::Debug("LevelManager: the level's 2D camera stands in for " + cam->gameObject().path());
+            cam->gameObject().SetActive(false);
+        }
 }
 
 bool LevelManager::ConnectPuzzle(GameObject* root) {

@@ -148,6 +148,7 @@ class LevelManager : public Component, public LevelManagerHooks {
     bool LeaveFor(const std::string& scene);
     bool LevelFresh() const;
     bool ConnectPuzzle(GameObject* root);
+    void QuietPuzzleCameras();
     bool IndicesInRange() const;
 
     bool leaving_ = false;
