@@ -53,21 +53,43 @@ void FreshProgress::Reopen() {
     GameData::ResetForNewProcess();
 }
 
-LevelRun::LevelRun(int level, int subLevel, Vec2 screen) {
+LevelRun::LevelRun(int level, int subLevel, Vec2 screen, std::vector<std::string> onlyScenes) {
     ProvideVoiceClips();
     GameData::levelIndex = level;
     GameData::subLevelIndex = subLevel;
     world.time().fixedStep = kStep;
     world.setScreenSize(screen);
-    for (const std::string& f : ContentFolders()) world.scenes().AddSearchFolder(f + "/scenes");
-    world.scenes().AddSearchFolder(std::string(NETFOLD_ASSET_DIR) + "/scenes");
+    std::vector<std::string> folders;
+    for (const std::string& f : ContentFolders()) folders.push_back(f + "/scenes");
+    folders.push_back(std::string(NETFOLD_ASSET_DIR) + "/scenes");
+    if (!onlyScenes.empty()) {
+        // A folder of copies of just those scenes, searched alone.
+        ownScenes_ = (std::filesystem::temp_directory_path() /
+                      ("netfold-scenes-" + std::to_string(::getpid()) + "-" +
+                       ::testing::UnitTest::GetInstance()->current_test_info()->name()))
+                         .string();
+        std::filesystem::create_directories(ownScenes_);
+        onlyScenes.push_back("level");
+        for (const std::string& name : onlyScenes)
+            for (const std::string& f : folders)
+                if (std::filesystem::exists(f + "/" + name + ".json")) {
+                    std::filesystem::copy_file(f + "/" + name + ".json", ownScenes_ + "/" + name + ".json",
+                                               std::filesystem::copy_options::overwrite_existing);
+                    break;
+                }
+        folders = {ownScenes_};
+    }
+    for (const std::string& f : folders) world.scenes().AddSearchFolder(f);
     loaded = world.scenes().LoadSceneNow("level");
     manager = world.FindObjectOfType<LevelManager>();
     scaffolding = world.FindObjectOfType<Scaffolding>();
     timer = world.FindObjectOfType<LevelTimer>();
 }
 
-LevelRun::~LevelRun() { GameData::paused = true; }
+LevelRun::~LevelRun() {
+    GameData::paused = true;
+    if (!ownScenes_.empty()) std::filesystem::remove_all(ownScenes_);
+}
 
 void LevelRun::Seconds(float s) { bot.Frames(int(s / kStep + 0.5f)); }
 

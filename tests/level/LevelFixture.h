@@ -40,8 +40,9 @@ class FreshProgress {
 
 class LevelRun {
   public:
-    // level and subLevel are 0-based; the scene loads at once, its first frame has not run yet.
-    LevelRun(int level, int subLevel, Vec2 screen = {1280, 720});
+    // level and subLevel are 0-based; the scene loads at once, its first frame has not run yet. With
+    // `onlyScenes`, the game has those scenes (besides "level") and no others.
+    LevelRun(int level, int subLevel, Vec2 screen = {1280, 720}, std::vector<std::string> onlyScenes = {});
     ~LevelRun();
     LevelRun(const LevelRun&) = delete;
     LevelRun& operator=(const LevelRun&) = delete;
@@ -76,6 +77,7 @@ class LevelRun {
 
   private:
     std::size_t mark_ = 0;
+    std::string ownScenes_;
 };
 
 }  // namespace leveltest

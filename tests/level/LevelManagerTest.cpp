@@ -418,7 +418,7 @@ TEST_F(LevelManagerTest, NextLeadsToTheNextUnfinishedPuzzleTheLevelSelectOrTheEn
 }
 
 TEST_F(LevelManagerTest, NextToAScreenThatIsNotThereKeepsTheChild) {
-    LevelRun r(0, 0);
+    LevelRun r(0, 0, {1280, 720}, {"Level 1-1", "Help 1"});
     ASSERT_TRUE(r.StartPlay());
     for (int sl = 1; sl < 5; ++sl) GameData::CompleteSubLevel(0, sl, 9);
     r.manager->LevelComplete();
@@ -441,7 +441,7 @@ TEST_F(LevelManagerTest, ThePuzzleChoiceOutsideTheTableIsReportedAndAWayOutTaken
     const Case cases[] = {{"level 9", 8, 0, true}, {"sub-level 6", 0, 5, true}, {"level 0", -1, 0, false}};
     for (const Case& c : cases) {
         FreshProgress fresh;
-        LevelRun r(c.level, c.sub);
+        LevelRun r(c.level, c.sub, {1280, 720}, {"Level 1-1", "Help 1"});
         if (c.menus) AddMenus(r.world);
         r.Seconds(0.5f);
         EXPECT_TRUE(r.Logged("LevelManager: there is no level ")) << c.name;
