@@ -1,16 +1,20 @@
 // The per-frame cost of the building puzzle (headless, no drawing): while a net is dragged out of the
-// library and while the whole stack is turned with Shift and the mouse.
+// library and while the whole stack is turned with Shift and the mouse; then the same drag inside the
+// whole level scene, with its level manager, HUD, timer and coaching.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <vector>
 
+#include "common/core/Assets.h"
 #include "common/core/Log.h"
 #include "common/core/World.h"
 #include "common/input/Input.h"
 #include "common/render/Camera.h"
 #include "common/sprite/SlicedSprite.h"
 #include "folding/Fold.h"
+#include "level/LevelManager.h"
+#include "progress/GameData.h"
 #include "views/MultiShapeLevelView.h"
 #include "views/ShapeView.h"
 
@@ -103,5 +107,50 @@ int main() {
     b.input.KeyEvent(Key::LeftShift, false);
     b.Frame(false);
     b.Report("turning the whole stack");
+
+    // The whole level scene around the same kind of puzzle: level manager, HUD, timer and coaching.
+    Bench l;
+    l.world.time().fixedStep = 1.0f / 60.0f;
+    l.world.setScreenSize({1280, 720});
+    for (const std::string& f : ContentFolders()) l.world.scenes().AddSearchFolder(f + "/scenes");
+    l.world.scenes().AddSearchFolder(std::string(NETFOLD_ASSET_DIR) + "/scenes");
+    GameData::levelIndex = 2;
+    GameData::subLevelIndex = 0;
+    if (!l.world.scenes().LoadSceneNow("level")) return 1;
+    auto* manager = l.world.FindObjectOfType<LevelManager>();
+    for (int i = 0; i < 240 && !(manager && manager->ready()); ++i) l.Frame(false);
+    MultiShapeLevelView* building = manager ? manager->multiShapeLevelView.get() : nullptr;
+    if (!building) return 1;
+    for (int i = 0; i < 60; ++i) l.Frame(false);
+    l.input.MouseMove(l.OnScreen(building->shapeViews[1]->transform().position()));
+    l.input.MouseButton(0, true);
+    l.Frame(false);
+    l.input.MouseButton(0, false);
+    for (int i = 0; i < 90; ++i) l.Frame(false);
+    // The slot that holds the first shape's net.
+    Vec2 slotFrom{0, 0};
+    for (std::size_t k = 0; k < building->libraryButtonIndices.size() && k < building->libraryButtons.size();
+         ++k)
+        if (building->libraryButtonIndices[k] == 1)
+            if (SlicedSprite* s = building->libraryButtons[k].get())
+                slotFrom = Vec2(s->transform().position()) + 0.5f * s->dimensions();
+    Vec2 slotTo = l.OnScreen(building->shapeViews[0]->originalPosition);
+    l.input.MouseMove(slotFrom);
+    l.input.MouseButton(0, true);
+    l.Frame(false);
+    int dragging = 0;
+    for (int i = 1; i <= 240; ++i) {
+        float t = float(i % 120) / 120.0f;
+        l.input.MouseMove(slotFrom + (slotTo - slotFrom) * (i % 240 < 120 ? t : 1 - t));
+        l.Frame(true);
+        dragging += building->state == LevelStates::Adding;
+    }
+    l.input.MouseButton(0, false);
+    l.Frame(false);
+    std::printf(
+        "the scene \"level\" with \"%s\" (level manager, HUD, timer, coaching), headless at 1280x720:\n",
+        manager->levelName.c_str());
+    std::printf("  (the net followed the finger in %d of 240 frames)\n", dragging);
+    l.Report("dragging a net out of the library");
     return 0;
 }

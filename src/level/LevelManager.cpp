@@ -14,6 +14,7 @@
 #include "folding/LevelMessages.h"
 #include "level/CompleteOverlay.h"
 #include "level/HelpOverlay.h"
+#include "level/LevelHeader.h"
 #include "level/LevelTimer.h"
 #include "level/PausedOverlay.h"
 #include "level/Scaffolding.h"
@@ -162,6 +163,9 @@ Routine LevelManager::StartUp() {
     }
     levelData = &GameData::levels[std::size_t(GameData::levelIndex)];
     SetupGroundArrow();
+    // The panels show which level this is.
+    for (LevelHeader* header : world().FindObjectsOfType<LevelHeader>(true))
+        header->SetLevel(GameData::levelIndex);
 
     levelName = "Level " + std::to_string(GameData::levelIndex + 1) + "-" +
                 std::to_string(GameData::subLevelIndex + 1);
