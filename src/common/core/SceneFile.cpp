@@ -1,9 +1,12 @@
 #include "common/core/SceneFile.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <sstream>
+#include <unordered_map>
 
 #include "common/core/Assets.h"
 #include "common/core/Log.h"
@@ -21,11 +24,77 @@ std::vector<std::string>& prefabFolders() {
     return f;
 }
 
+// How many objects and components one load has left to make, shared with the prefabs it pulls in.
+struct Budget {
+    int left = SceneLimits::kMaxObjects;
+    bool reported = false;
+};
+
+// The deepest nesting of a JSON value, walked without recursion; stops counting past `limit`.
+int ValueDepth(const nlohmann::json& root, int limit) {
+    int deepest = 0;
+    std::vector<std::pair<const nlohmann::json*, int>> stack{{&root, 1}};
+    while (!stack.empty()) {
+        auto [v, depth] = stack.back();
+        stack.pop_back();
+        deepest = std::max(deepest, depth);
+        if (deepest > limit) return deepest;
+        if (v->is_structured())
+            for (const auto& child : *v) stack.emplace_back(&child, depth + 1);
+    }
+    return deepest;
+}
+
+// Reads a scene or prefab file whole, refusing anything larger than a scene can be.
+bool ReadFileText(const std::string& path, std::string& text, std::string& error) {
+    std::error_code ec;
+    auto size = std::filesystem::file_size(path, ec);
+    if (!ec && size > SceneLimits::kMaxFileBytes) {
+        error = "is " + std::to_string(size) + " bytes, more than a scene may be (" +
+                std::to_string(SceneLimits::kMaxFileBytes) + ")";
+        return false;
+    }
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = "cannot be read";
+        return false;
+    }
+    std::stringstream buffer;
+    buffer << in.rdbuf();
+    text = buffer.str();
+    return true;
+}
+
+// Parses scene text, checking its size and nesting; false with `error` set when it is not usable.
+bool ParseSceneText(const std::string& text, nlohmann::json& j, std::string& error) {
+    if (text.size() > SceneLimits::kMaxFileBytes) {
+        error = "is " + std::to_string(text.size()) + " bytes, more than a scene may be (" +
+                std::to_string(SceneLimits::kMaxFileBytes) + ")";
+        return false;
+    }
+    try {
+        j = nlohmann::json::parse(text, nullptr, true, true);
+    } catch (const nlohmann::json::exception& e) {
+        error = std::string("not valid JSON: ") + e.what();
+        return false;
+    }
+    if (ValueDepth(j, SceneLimits::kMaxValueDepth) > SceneLimits::kMaxValueDepth) {
+        error = "nests values more than " + std::to_string(SceneLimits::kMaxValueDepth) + " levels deep";
+        j = nullptr;
+        return false;
+    }
+    return true;
+}
+
 // Reads one file's objects; collects errors instead of stopping at the first.
 class Loader : public FieldReader {
   public:
-    Loader(World& world, Scene* scene, std::string file)
-        : world_(world), scene_(scene), file_(std::move(file)) {}
+    Loader(World& world, Scene* scene, std::string file, const Loader* outer = nullptr)
+        : world_(world),
+          scene_(scene),
+          file_(std::move(file)),
+          outer_(outer),
+          budget_(outer ? outer->budget_ : std::make_shared<Budget>()) {}
 
     SceneLoadReport report;
 
@@ -48,33 +117,41 @@ class Loader : public FieldReader {
         return asset;
     }
 
-    void InstantiateList(const nlohmann::json& list, GameObject* parent) {
+    // `depth` counts the objects above the list's, from this file's root.
+    void InstantiateList(const nlohmann::json& list, GameObject* parent, int depth) {
         if (!list.is_array()) {
             Error(parent ? parent->path() : "", "objects", "expected a list of objects");
             return;
         }
-        for (const auto& o : list) Instantiate(o, parent);
+        if (depth >= SceneLimits::kMaxObjectDepth) {
+            Error(parent ? parent->path() : "", "children",
+                  "objects nest more than " + std::to_string(SceneLimits::kMaxObjectDepth) +
+                      " deep; the deeper ones are left out");
+            return;
+        }
+        for (const auto& o : list) Instantiate(o, parent, depth);
     }
 
-    GameObject* Instantiate(const nlohmann::json& o, GameObject* parent) {
+    GameObject* Instantiate(const nlohmann::json& o, GameObject* parent, int depth) {
+        const bool named = o.is_object() && o.contains("name") && o["name"].is_string();
         std::string where =
-            (parent ? parent->path() + "/" : std::string()) +
-            (o.is_object() && o.contains("name") && o["name"].is_string() ? o["name"].get<std::string>()
-                                                                          : std::string("?"));
+            (parent ? parent->path() + "/" : std::string()) + (named ? o["name"].get<std::string>() : "?");
         if (!o.is_object()) {
-            Error(where, "", "expected an object, got " + o.dump());
+            Error(where, "", "expected an object, got " + Brief(o));
             return nullptr;
         }
+        if (!Spend(where)) return nullptr;
         GameObject* g = nullptr;
         if (o.contains("prefab")) {
             g = MakePrefab(o["prefab"], parent, where);
             if (!g) return nullptr;
         } else {
-            g = world_.CreateObject(o.value("name", std::string("GameObject")), parent);
+            // A name of the wrong type is reported by ApplyObject; the object keeps the default one.
+            g = world_.CreateObject(named ? o["name"].get<std::string>() : std::string("GameObject"), parent);
         }
         ApplyObject(*g, o, /*fromPrefab=*/o.contains("prefab"));
-        if (o.contains("children")) InstantiateList(o["children"], g);
-        if (o.contains("overrides")) ApplyOverrides(*g, o["overrides"]);
+        if (o.contains("children")) InstantiateList(o["children"], g, depth + 1);
+        if (o.contains("overrides")) ApplyOverrides(*g, o["overrides"], depth);
         if (o.contains("active")) {
             if (o["active"].is_boolean())
                 g->SetActive(o["active"].get<bool>());
@@ -91,6 +168,9 @@ class Loader : public FieldReader {
             r.assign(target);
         }
         pending_.clear();
+        found_.clear();
+        rootIndex_.clear();
+        childIndex_.clear();
     }
 
   private:
@@ -100,21 +180,81 @@ class Loader : public FieldReader {
         std::string object, field;
     };
 
+    // One more object or component; false (reported once) when the load has made as many as a scene may.
+    bool Spend(const std::string& where) {
+        if (budget_->left > 0) {
+            --budget_->left;
+            return true;
+        }
+        if (!budget_->reported) {
+            budget_->reported = true;
+            Error(where, "",
+                  "more than " + std::to_string(SceneLimits::kMaxObjects) +
+                      " objects and components; the rest are left out");
+        }
+        return false;
+    }
+
+    // Paths resolve through name indexes built once per Resolve, so a scene with many references
+    // loads in time proportional to its size. Same answers as searching the roots and
+    // Transform::Find in order: the first root, then the first child, of each name.
     GameObject* FindPath(const std::string& path) {
+        if (auto it = found_.find(path); it != found_.end()) return it->second;
         auto slash = path.find('/');
         std::string first = path.substr(0, slash);
-        auto search = [&](const std::vector<GameObject*>& roots) -> GameObject* {
-            for (GameObject* root : roots) {
-                if (root->name() != first) continue;
-                if (slash == std::string::npos) return root;
-                if (Transform* t = root->transform().Find(path.substr(slash + 1))) return &t->gameObject();
+        std::string rest = slash == std::string::npos ? std::string() : path.substr(slash + 1);
+        if (rootIndex_.empty()) {
+            std::vector<GameObject*> roots;
+            if (scene_) roots = scene_->roots();
+            for (GameObject* r : world_.AllRoots()) roots.push_back(r);
+            for (GameObject* r : roots) rootIndex_[r->name()].push_back(r);
+        }
+        GameObject* result = nullptr;
+        if (auto it = rootIndex_.find(first); it != rootIndex_.end()) {
+            for (GameObject* root : it->second) {
+                if (slash == std::string::npos) {
+                    result = root;
+                    break;
+                }
+                if (Transform* t = FindBelow(root->transform(), rest)) {
+                    result = &t->gameObject();
+                    break;
+                }
             }
-            return nullptr;
-        };
-        if (scene_)
-            if (GameObject* g = search(scene_->roots())) return g;
-        if (GameObject* g = search(world_.AllRoots())) return g;
-        return nullptr;
+        }
+        found_.emplace(path, result);
+        return result;
+    }
+
+    Transform* FindBelow(Transform& from, std::string_view path) {
+        Transform* at = &from;
+        while (at && !path.empty()) {
+            auto slash = path.find('/');
+            std::string part(path.substr(0, slash));
+            auto [entry, made] = childIndex_.try_emplace(at);
+            if (made)
+                for (Transform* c : at->children()) entry->second.try_emplace(c->gameObject().name(), c);
+            auto hit = entry->second.find(part);
+            at = hit == entry->second.end() ? nullptr : hit->second;
+            if (slash == std::string_view::npos) break;
+            path.remove_prefix(slash + 1);
+        }
+        return at;
+    }
+
+    // Whether the prefab file is already being made further out: a prefab that includes itself.
+    bool IsBeingMade(const std::string& file, std::string& chain) const {
+        bool found = false;
+        for (const Loader* l = this; l; l = l->outer_) {
+            chain = std::filesystem::path(l->file_).stem().string() + (chain.empty() ? "" : " > ") + chain;
+            found = found || l->file_ == file;
+        }
+        return found;
+    }
+    int PrefabDepth() const {
+        int d = 0;
+        for (const Loader* l = outer_; l; l = l->outer_) ++d;
+        return d;
     }
 
     GameObject* MakePrefab(const nlohmann::json& prefab, GameObject* parent, const std::string& where) {
@@ -149,18 +289,23 @@ class Loader : public FieldReader {
             Error(where, "prefab", "prefab '" + name + "' not found");
             return nullptr;
         }
-        std::ifstream in(file);
-        std::stringstream text;
-        text << in.rdbuf();
-        nlohmann::json j;
-        try {
-            j = nlohmann::json::parse(text.str(), nullptr, true, true);
-        } catch (const nlohmann::json::exception& e) {
-            Error(where, "prefab", file + " is not valid JSON: " + e.what());
+        if (std::string chain; IsBeingMade(file, chain)) {
+            Error(where, "prefab", "prefab '" + name + "' includes itself (" + chain + " > " + name + ")");
             return nullptr;
         }
-        Loader inner(world_, scene_, file);
-        GameObject* g = inner.Instantiate(j, parent);
+        if (PrefabDepth() + 1 > SceneLimits::kMaxPrefabDepth) {
+            Error(where, "prefab",
+                  "prefabs nest more than " + std::to_string(SceneLimits::kMaxPrefabDepth) + " deep");
+            return nullptr;
+        }
+        std::string text, error;
+        nlohmann::json j;
+        if (!ReadFileText(file, text, error) || !ParseSceneText(text, j, error)) {
+            Error(where, "prefab", file + " " + error);
+            return nullptr;
+        }
+        Loader inner(world_, scene_, file, this);
+        GameObject* g = inner.Instantiate(j, parent, 0);
         inner.Resolve();
         report.errors.insert(report.errors.end(), inner.report.errors.begin(), inner.report.errors.end());
         return g;
@@ -183,10 +328,10 @@ class Loader : public FieldReader {
         }
         if (o.contains("layer")) {
             const auto& l = o["layer"];
-            if (l.is_number_integer() && l.get<int>() >= 0 && l.get<int>() < 32)
-                g.setLayer(l.get<int>());
+            if (long long layer = 0; IntegerInRange(l, 0, 31, layer))
+                g.setLayer(int(layer));
             else
-                Error(g.path(), "layer", "expected a layer number 0..31, got " + l.dump());
+                Error(g.path(), "layer", "expected a layer number 0..31, got " + Brief(l));
         }
         if (o.contains("transform")) ApplyTransform(g, o["transform"]);
         if (o.contains("components")) {
@@ -194,7 +339,11 @@ class Loader : public FieldReader {
             if (!list.is_array()) {
                 Error(g.path(), "components", "expected a list");
             } else {
-                for (const auto& c : list) ApplyComponent(g, c, fromPrefab);
+                // On a prefab, a listed component of a type it already had is adjusted, not added again.
+                std::unordered_map<const ComponentType*, Component*> had;
+                if (fromPrefab)
+                    for (auto& existing : g.components()) had[&existing->type()] = existing.get();
+                for (const auto& c : list) ApplyComponent(g, c, had);
             }
         }
         static const char* kKnown[] = {"name",     "tag",        "layer",  "active",    "transform",
@@ -227,7 +376,8 @@ class Loader : public FieldReader {
         }
     }
 
-    void ApplyComponent(GameObject& g, const nlohmann::json& c, bool fromPrefab) {
+    void ApplyComponent(GameObject& g, const nlohmann::json& c,
+                        const std::unordered_map<const ComponentType*, Component*>& had) {
         if (!c.is_object() || !c.contains("type") || !c["type"].is_string()) {
             Error(g.path(), "components", "each component needs a \"type\"");
             return;
@@ -239,12 +389,11 @@ class Loader : public FieldReader {
             return;
         }
         Component* comp = nullptr;
-        if (fromPrefab) {
-            // On a prefab, a listed component that is already there is adjusted, not added again.
-            for (auto& existing : g.components())
-                if (&existing->type() == type) comp = existing.get();
+        if (auto it = had.find(type); it != had.end()) comp = it->second;
+        if (!comp) {
+            if (!Spend(g.path())) return;
+            comp = g.AddComponent(*type);
         }
-        if (!comp) comp = g.AddComponent(*type);
         if (c.contains("enabled")) {
             if (c["enabled"].is_boolean())
                 comp->setEnabled(c["enabled"].get<bool>());
@@ -271,7 +420,7 @@ class Loader : public FieldReader {
         }
     }
 
-    void ApplyOverrides(GameObject& root, const nlohmann::json& list) {
+    void ApplyOverrides(GameObject& root, const nlohmann::json& list, int depth) {
         if (!list.is_array()) {
             Error(root.path(), "overrides", "expected a list");
             return;
@@ -287,7 +436,7 @@ class Loader : public FieldReader {
                 continue;
             }
             ApplyObject(t->gameObject(), o, true);
-            if (o.contains("children")) InstantiateList(o["children"], &t->gameObject());
+            if (o.contains("children")) InstantiateList(o["children"], &t->gameObject(), depth + 1);
             if (o.contains("active") && o["active"].is_boolean())
                 t->gameObject().SetActive(o["active"].get<bool>());
         }
@@ -296,9 +445,25 @@ class Loader : public FieldReader {
     World& world_;
     Scene* scene_;
     std::string file_;
+    const Loader* outer_;  // the file whose prefab this is
+    std::shared_ptr<Budget> budget_;
     std::string currentObject_, currentField_;
     std::vector<PendingRef> pending_;
+    std::unordered_map<std::string, GameObject*> found_;
+    std::unordered_map<std::string, std::vector<GameObject*>> rootIndex_;
+    std::unordered_map<const Transform*, std::unordered_map<std::string, Transform*>> childIndex_;
 };
+
+// Runs one load step; a fault nobody foresaw is reported like any other error, never thrown out of the
+// loader.
+template <class F>
+void Shielded(Loader& loader, F&& step) {
+    try {
+        step();
+    } catch (const std::exception& e) {
+        loader.Error("", "", std::string("could not be read: ") + e.what());
+    }
+}
 
 }  // namespace
 
@@ -312,10 +477,9 @@ SceneLoadReport LoadSceneJson(World& world, Scene& scene, const std::string& tex
                               const std::string& fileName) {
     Loader loader(world, &scene, fileName);
     nlohmann::json j;
-    try {
-        j = nlohmann::json::parse(text, nullptr, true, true);
-    } catch (const nlohmann::json::exception& e) {
-        loader.Error("", "", std::string("not valid JSON: ") + e.what());
+    std::string error;
+    if (!ParseSceneText(text, j, error)) {
+        loader.Error("", "", error);
         return loader.report;
     }
     if (!j.is_object() || !j.contains("objects")) {
@@ -323,34 +487,39 @@ SceneLoadReport LoadSceneJson(World& world, Scene& scene, const std::string& tex
         return loader.report;
     }
     world.BeginBatch();
-    loader.InstantiateList(j["objects"], nullptr);
-    loader.Resolve();
+    Shielded(loader, [&] { loader.InstantiateList(j["objects"], nullptr, 0); });
+    Shielded(loader, [&] { loader.Resolve(); });
     world.EndBatch();
     return loader.report;
 }
 
 SceneLoadReport LoadSceneFile(World& world, Scene& scene, const std::string& path) {
-    std::ifstream in(path);
-    if (!in) {
+    std::string text, error;
+    if (!ReadFileText(path, text, error)) {
         SceneLoadReport r;
-        r.errors.push_back(path + ": cannot be read");
+        r.errors.push_back(path + ": " + error);
         log::Error(r.errors.back());
         return r;
     }
-    std::stringstream text;
-    text << in.rdbuf();
-    return LoadSceneJson(world, scene, text.str(), path);
+    return LoadSceneJson(world, scene, text, path);
 }
 
 SceneLoadReport InstantiateJson(World& world, const nlohmann::json& objects, GameObject* parent,
                                 const std::string& fileName) {
     Loader loader(world, parent ? parent->scene() : world.scenes().activeScene(), fileName);
+    if (ValueDepth(objects, SceneLimits::kMaxValueDepth) > SceneLimits::kMaxValueDepth) {
+        loader.Error(
+            "", "", "nests values more than " + std::to_string(SceneLimits::kMaxValueDepth) + " levels deep");
+        return loader.report;
+    }
     world.BeginBatch();
-    if (objects.is_array())
-        loader.InstantiateList(objects, parent);
-    else
-        loader.Instantiate(objects, parent);
-    loader.Resolve();
+    Shielded(loader, [&] {
+        if (objects.is_array())
+            loader.InstantiateList(objects, parent, 0);
+        else
+            loader.Instantiate(objects, parent, 0);
+    });
+    Shielded(loader, [&] { loader.Resolve(); });
     world.EndBatch();
     return loader.report;
 }

@@ -12,9 +12,11 @@
 // Rotations are Euler degrees applied z, x, y, or {"quat": [x, y, z, w]}. References to other objects are
 // paths from a root of the same scene ("Library/Slot1"); assets are named. A prefab is either another
 // file ("prefab": "Name" loads prefabs/Name.json) or made by a registered source ("net:cube_cross").
-// Errors name the file, the object path and the field; the rest of the scene still loads.
+// Errors name the file, the object path and the field; the rest of the scene still loads. A prefab that
+// includes itself, directly or through others, is reported and left out.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -25,6 +27,16 @@ namespace nf {
 class GameObject;
 class Scene;
 class World;
+
+// What one scene file (with the prefabs it pulls in) may hold. Beyond these a file is not a scene a
+// designer wrote; what exceeds them is reported and left out, and the rest still loads.
+struct SceneLimits {
+    static constexpr std::size_t kMaxFileBytes = 4u << 20;
+    static constexpr int kMaxValueDepth = 100;  // JSON nesting of the whole file
+    static constexpr int kMaxObjectDepth = 32;  // objects inside objects
+    static constexpr int kMaxPrefabDepth = 8;   // prefabs inside prefabs
+    static constexpr int kMaxObjects = 10000;   // objects and components described by one load
+};
 
 struct SceneLoadReport {
     std::vector<std::string> errors;

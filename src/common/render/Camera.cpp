@@ -20,12 +20,13 @@ static const ComponentRegistration<Camera> kCamera("Camera", [](TypeBuilder<Came
         if (j.is_array()) {
             cam.cullingMask = 0;
             for (auto& l : j) {
-                if (!l.is_number_integer() || l.get<int>() < 0 || l.get<int>() > 31)
-                    FieldReader::Fail("layers are numbers 0..31, got " + l.dump());
-                cam.cullingMask |= LayerBit(l.get<int>());
+                long long layer = 0;
+                if (!IntegerInRange(l, 0, 31, layer))
+                    FieldReader::Fail("layers are numbers 0..31, got " + Brief(l));
+                cam.cullingMask |= LayerBit(int(layer));
             }
         } else if (j.is_number_unsigned() || j.is_number_integer()) {
-            cam.cullingMask = j.get<std::uint32_t>();
+            cam.cullingMask = std::uint32_t(ReadInteger(j, 0, 0xffffffffLL));
         } else {
             FieldReader::Fail("expected a list of layers");
         }

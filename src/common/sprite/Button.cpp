@@ -1,5 +1,7 @@
 #include "common/sprite/Button.h"
 
+#include <limits>
+
 #include "common/core/GameObject.h"
 #include "common/core/Registry.h"
 #include "common/core/World.h"
@@ -95,13 +97,14 @@ static const ComponentRegistration<Button> kButton("Button", [](TypeBuilder<Butt
         else if (j.is_boolean())
             b.parameter = j.get<bool>();
         else if (j.is_number_integer())
-            b.parameter = j.get<int>();
+            b.parameter =
+                int(ReadInteger(j, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
         else if (j.is_number())
-            b.parameter = j.get<float>();
+            b.parameter = ReadNumber(j);
         else if (j.is_string())
             b.parameter = j.get<std::string>();
         else
-            FieldReader::Fail("expected true/false, a number or a text, got " + j.dump());
+            FieldReader::Fail("expected true/false, a number or a text, got " + Brief(j));
     });
     t.Message("Enable", &Button::Enable);
     t.Message("Disable", &Button::Disable);

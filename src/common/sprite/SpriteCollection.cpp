@@ -1,11 +1,13 @@
 #include "common/sprite/SpriteCollection.h"
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
 #include "common/core/Assets.h"
+#include "common/core/FieldCodec.h"
 #include "common/core/Log.h"
 #include "common/sprite/ArtSet.h"
 
@@ -20,13 +22,14 @@ struct ParseError {
 };
 
 float Number(const json& j, const std::string& where) {
-    if (!j.is_number()) throw ParseError{where + ": expected a number, got " + j.dump()};
+    if (!j.is_number() || !std::isfinite(j.get<double>()) || std::fabs(j.get<double>()) > 1e9)
+        throw ParseError{where + ": expected a number, got " + Brief(j)};
     return j.get<float>();
 }
 
 std::vector<float> Numbers(const json& j, std::size_t count, const std::string& where, const char* shape) {
     if (!j.is_array() || j.size() != count)
-        throw ParseError{where + ": expected " + shape + ", got " + j.dump()};
+        throw ParseError{where + ": expected " + shape + ", got " + Brief(j)};
     std::vector<float> out;
     for (auto& v : j) out.push_back(Number(v, where));
     return out;
@@ -34,9 +37,10 @@ std::vector<float> Numbers(const json& j, std::size_t count, const std::string& 
 
 int PositiveInt(const json& doc, const char* key) {
     auto it = doc.find(key);
-    if (it == doc.end() || !it->is_number_integer() || it->get<int>() <= 0)
+    long long size = 0;
+    if (it == doc.end() || !IntegerInRange(*it, 1, 1 << 16, size))
         throw ParseError{std::string(key) + ": expected the atlas size in pixels"};
-    return it->get<int>();
+    return int(size);
 }
 
 }  // namespace

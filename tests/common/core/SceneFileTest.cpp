@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "TestSupport.h"
 #include "common/core/Registry.h"
 #include "common/core/SceneFile.h"
@@ -99,6 +102,20 @@ TEST(SceneFileTest, ErrorsNameTheFileTheObjectAndTheFieldAndTheRestLoads) {
         {"dangling reference",
          R"([{"name": "A", "components": [{"type": "TestSettings", "target": "Nope/X"}]}])", "Nope/X"},
         {"bad layer", R"([{"name": "A", "layer": 40}])", "layer"},
+        {"layer that would wrap to 0", R"([{"name": "A", "layer": 4294967296}])", "4294967296"},
+        {"negative layer", R"([{"name": "A", "layer": -1}])", "layer"},
+        {"count beyond 32 bits",
+         R"([{"name": "A", "components": [{"type": "TestSettings", "count": 4294967297}]}])",
+         "TestSettings.count"},
+        {"enum number that would wrap",
+         R"([{"name": "A", "components": [{"type": "TestSettings", "flavour": 4294967297}]}])",
+         "TestSettings.flavour"},
+        {"speed too large for a float",
+         R"([{"name": "A", "components": [{"type": "TestSettings", "speed": 1e300}]}])",
+         "TestSettings.speed"},
+        {"rotation angle too large", R"([{"name": "A", "transform": {"rotation": [0, 1e39, 0]}}])",
+         "transform.rotation"},
+        {"tag of the wrong type", R"([{"name": "A", "tag": ["LevelManager"]}])", "tag"},
         {"bad rotation", R"([{"name": "A", "transform": {"rotation": [1, 2]}}])", "transform.rotation"},
         {"unknown property", R"([{"name": "A", "colour": "red"}])", "colour"},
     };
@@ -117,6 +134,173 @@ TEST(SceneFileTest, ErrorsNameTheFileTheObjectAndTheFieldAndTheRestLoads) {
         EXPECT_NE(e.find(c.mustMention), std::string::npos) << c.what << ": " << e;
         EXPECT_NE(w.Find("Fine"), nullptr) << c.what;
         EXPECT_TRUE(logs.Contains("test.json")) << c.what;
+    }
+}
+
+TEST(SceneFileTest, ANameOfTheWrongTypeIsReportedAndTheObjectStillLoads) {
+    struct Case {
+        const char* what;
+        const char* object;
+    } cases[] = {
+        {"number", R"({"name": 5})"},
+        {"list", R"({"name": ["A"]})"},
+        {"null", R"({"name": null})"},
+        {"on a prefab", R"({"prefab": "box:plain", "name": {"first": "A"}})"},
+    };
+    RegisterPrefabSource("box", [](World& w, const std::string&, GameObject* parent, std::string&) {
+        return w.CreateObject("Box", parent);
+    });
+    for (const Case& c : cases) {
+        World w;
+        test::LogCapture logs;
+        auto report = Load(w, std::string(R"({"objects": [)") + c.object + R"(, {"name": "Fine"}]})");
+        ASSERT_EQ(report.errors.size(), 1u) << c.what;
+        EXPECT_NE(report.errors[0].find("test.json"), std::string::npos) << c.what;
+        EXPECT_NE(report.errors[0].find("field 'name'"), std::string::npos)
+            << c.what << ": " << report.errors[0];
+        EXPECT_NE(w.Find("Fine"), nullptr) << c.what;
+        EXPECT_EQ(w.scenes().activeScene()->roots().size(), 2u)
+            << c.what << ": the faulty object keeps a name";
+    }
+}
+
+TEST(SceneFileTest, AReferenceListReadTwiceResolvesOnlyIntoTheListAsLastRead) {
+    RegisterPrefabSource("holder", [](World& w, const std::string&, GameObject* parent, std::string&) {
+        GameObject* root = w.CreateObject("Holder", parent);
+        root->AddComponent<Settings>();
+        return root;
+    });
+    struct Case {
+        const char* what;
+        const char* objects;
+        std::size_t slots;
+    } cases[] = {
+        {"component listed twice on a prefab",
+         R"([{"prefab": "holder:x", "name": "H", "components": [
+               {"type": "TestSettings", "slots": ["A", "B", "C", "A", "B", "C"]},
+               {"type": "TestSettings", "slots": ["C"]}]},
+             {"name": "A"}, {"name": "B"}, {"name": "C"}])",
+         1},
+        {"override of the same field",
+         R"([{"prefab": "holder:x", "name": "H",
+              "components": [{"type": "TestSettings", "slots": ["A", "B", "C", "A", "B", "C", "A", "B"]}],
+              "overrides": [{"path": "", "components": [{"type": "TestSettings", "slots": ["C", "A"]}]}]},
+             {"name": "A"}, {"name": "B"}, {"name": "C"}])",
+         2},
+    };
+    for (const Case& c : cases) {
+        World w;
+        test::LogCapture logs;
+        auto report = Load(w, std::string(R"({"objects": )") + c.objects + "}");
+        EXPECT_TRUE(report.ok()) << c.what << ": " << (report.errors.empty() ? "" : report.errors[0]);
+        auto* s = w.Find("H")->GetComponent<Settings>();
+        ASSERT_EQ(s->slots.size(), c.slots) << c.what;
+        EXPECT_EQ(s->slots[0].get(), w.Find("C")) << c.what;
+        if (c.slots > 1) {
+            EXPECT_EQ(s->slots[1].get(), w.Find("A")) << c.what;
+        }
+    }
+}
+
+// Builds text nested `depth` times around `inner`: open + ... + inner + ... + close.
+std::string Nested(const std::string& open, const std::string& inner, const std::string& close, int depth) {
+    std::string text;
+    text.reserve((open.size() + close.size()) * std::size_t(depth) + inner.size());
+    for (int i = 0; i < depth; ++i) text += open;
+    text += inner;
+    for (int i = 0; i < depth; ++i) text += close;
+    return text;
+}
+
+TEST(SceneFileTest, FilesBeyondTheLimitsAreReportedAndWhatFitsStillLoads) {
+    struct Case {
+        std::string what;
+        std::string text;
+        const char* mustMention;
+        const char* stillLoads;  // an object that must exist afterwards, or null
+    };
+    const int deep = 200000;
+    std::vector<Case> cases = {
+        {"a value nested deeper than any scene",
+         R"({"objects": [{"name": "A", "components": [{"type": "TestSettings", "label": )" +
+             Nested("[", "1", "]", deep) + "}]}]}",
+         "levels deep", nullptr},
+        {"a deeply nested bad value in a field",
+         R"({"objects": [{"name": "A", "components": [{"type": "TestSettings", "label": )" +
+             Nested("[", "1", "]", 90) + R"(}]}, {"name": "Fine"}]})",
+         "TestSettings.label", "Fine"},
+        {"children nested thousands deep",
+         R"({"objects": [)" +
+             Nested(R"({"name": "N", "children": [)", R"({"name": "Leaf"})", "]}", deep / 2) + "]}",
+         "levels deep", nullptr},
+        {"children nested deeper than a scene nests objects",
+         R"({"objects": [)" + Nested(R"({"name": "N", "children": [)", R"({"name": "Leaf"})", "]}", 40) +
+             R"(, {"name": "Fine"}]})",
+         "nest more than", "Fine"},
+        {"more objects than a scene holds",
+         [] {
+             std::string t = R"({"objects": [{"name": "Fine"})";
+             for (int i = 0; i < SceneLimits::kMaxObjects + 5; ++i) t += R"(, {"name": "X"})";
+             return t + "]}";
+         }(),
+         "the rest are left out", "Fine"},
+        {"a file larger than a scene can be",
+         R"({"objects": [{"name": "A", "comment": ")" + std::string(SceneLimits::kMaxFileBytes, 'x') +
+             R"("}]})",
+         "bytes", nullptr},
+    };
+    for (const Case& c : cases) {
+        World w;
+        test::LogCapture logs;
+        auto report = Load(w, c.text);
+        ASSERT_FALSE(report.ok()) << c.what;
+        EXPECT_NE(report.errors[0].find("test.json"), std::string::npos) << c.what;
+        EXPECT_NE(report.errors[0].find(c.mustMention), std::string::npos)
+            << c.what << ": " << report.errors[0];
+        EXPECT_LT(report.errors[0].size(), 400u) << c.what << ": messages stay short";
+        if (c.stillLoads) {
+            EXPECT_NE(w.Find(c.stillLoads), nullptr) << c.what;
+        }
+    }
+}
+
+TEST(SceneFileTest, PrefabsThatIncludeThemselvesAreReported) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::path(::testing::TempDir()) / "netfold_prefab_cycles";
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    auto write = [&](const std::string& name, const std::string& text) {
+        std::ofstream(dir / (name + ".json")) << text;
+    };
+    write("Selfish", R"({"name": "Selfish", "children": [{"prefab": "Selfish"}]})");
+    write("Ping", R"({"name": "Ping", "children": [{"prefab": "Pong"}]})");
+    write("Pong", R"({"name": "Pong", "children": [{"prefab": "Ping"}]})");
+    write("Leaf", R"({"name": "Leaf"})");
+    std::string chain;
+    for (int i = 0; i < SceneLimits::kMaxPrefabDepth + 2; ++i)
+        write("Chain" + std::to_string(i),
+              R"({"name": "C", "children": [{"prefab": "Chain)" + std::to_string(i + 1) + R"("}]})");
+    write("Chain" + std::to_string(SceneLimits::kMaxPrefabDepth + 2), R"({"name": "End"})");
+    AddPrefabFolder(dir.string());
+
+    struct Case {
+        const char* prefab;
+        const char* mustMention;
+    } cases[] = {
+        {"Selfish", "Selfish > Selfish"},
+        {"Ping", "Ping > Pong > Ping"},
+        {"Chain0", "prefabs nest more than"},
+    };
+    for (const Case& c : cases) {
+        World w;
+        test::LogCapture logs;
+        auto report = Load(w, std::string(R"({"objects": [{"prefab": ")") + c.prefab +
+                                  R"("}, {"prefab": "Leaf", "name": "Fine"}]})");
+        ASSERT_EQ(report.errors.size(), 1u) << c.prefab;
+        EXPECT_NE(report.errors[0].find(c.mustMention), std::string::npos) << report.errors[0];
+        EXPECT_NE(w.Find("Fine"), nullptr) << c.prefab;
+        EXPECT_NE(w.Find(c.prefab == std::string("Chain0") ? "C" : c.prefab), nullptr)
+            << "the prefab itself loads as far as it can";
     }
 }
 
