@@ -224,7 +224,7 @@ void World::Awaken(Component& c) {
     Guarded(c, "Awake", [&c] { c.Awake(); });
     if (c.enabled_ && !c.enableNotified_ && !c.destroyPending_ && c.object_->activeInHierarchy()) {
         c.enableNotified_ = true;
-        c.OnEnable();
+        Guarded(c, "OnEnable", [&c] { c.OnEnable(); });
     }
 }
 
@@ -262,14 +262,14 @@ void World::OnActiveChanged(GameObject& object, bool wasActive) {
                 if (batchDepth_ == 0) Awaken(*c);
             } else if (c->enabled_ && !c->enableNotified_) {
                 c->enableNotified_ = true;
-                c->OnEnable();
+                Guarded(*c, "OnEnable", [c] { c->OnEnable(); });
             }
         } else {
             // Deactivating an object ends its routines, as it would on a device.
             c->StopAllRoutines();
             if (c->enableNotified_) {
                 c->enableNotified_ = false;
-                c->OnDisable();
+                Guarded(*c, "OnDisable", [c] { c->OnDisable(); });
             }
         }
     }
@@ -285,10 +285,10 @@ void World::OnEnabledChanged(Component& c, bool wasEnabled) {
     }
     if (c.enabled_ && !c.enableNotified_) {
         c.enableNotified_ = true;
-        c.OnEnable();
+        Guarded(c, "OnEnable", [&c] { c.OnEnable(); });
     } else if (!c.enabled_ && c.enableNotified_) {
         c.enableNotified_ = false;
-        c.OnDisable();
+        Guarded(c, "OnDisable", [&c] { c.OnDisable(); });
     }
 }
 
@@ -376,9 +376,9 @@ void World::FlushDestroyed() {
     for (Component* c : lone) {
         if (c->enableNotified_) {
             c->enableNotified_ = false;
-            c->OnDisable();
+            Guarded(*c, "OnDisable", [c] { c->OnDisable(); });
         }
-        if (c->awoken_) c->OnDestroy();
+        if (c->awoken_) Guarded(*c, "OnDestroy", [c] { c->OnDestroy(); });
         c->routines_.clear();
         auto& list = c->object_->components_;
         toStart_.erase(std::remove(toStart_.begin(), toStart_.end(), c), toStart_.end());
@@ -401,12 +401,12 @@ void World::DestroyNow(GameObject* object) {
             c->destroyPending_ = true;
             if (c->enableNotified_) {
                 c->enableNotified_ = false;
-                c->OnDisable();
+                Guarded(*c, "OnDisable", [&c] { c->OnDisable(); });
             }
         }
     for (GameObject* g : subtree)
         for (auto& c : g->components_) {
-            if (c->awoken_) c->OnDestroy();
+            if (c->awoken_) Guarded(*c, "OnDestroy", [&c] { c->OnDestroy(); });
             c->routines_.clear();
         }
     if (Transform* p = object->transform_.parent_) {

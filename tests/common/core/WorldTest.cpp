@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <utility>
 
 #include "TestSupport.h"
@@ -245,6 +246,56 @@ TEST(WorldTest, AFaultInOneBehaviourIsLoggedAndTheGameGoesOn) {
     EXPECT_TRUE(logs.Contains("no folding camera"));
     EXPECT_TRUE(logs.Contains("the roof is missing"));
     EXPECT_TRUE(logs.Contains("Broken"));
+}
+
+// Throws from the one lifecycle call it is told to; counts the Updates it gets through.
+class ThrowsIn : public Component {
+  public:
+    static inline std::string failing;
+    int updates = 0;
+
+  protected:
+    void Fail(const char* what) {
+        if (failing == what) throw std::runtime_error(std::string("broken ") + what);
+    }
+    void Awake() override { Fail("Awake"); }
+    void OnEnable() override { Fail("OnEnable"); }
+    void Start() override { Fail("Start"); }
+    void Update() override {
+        ++updates;
+        Fail("Update");
+    }
+    void OnDisable() override { Fail("OnDisable"); }
+    void OnDestroy() override { Fail("OnDestroy"); }
+};
+
+TEST(WorldTest, AThrowInAnyLifecycleCallIsLoggedAndTheFrameGoesOn) {
+    for (const char* call : {"Awake", "OnEnable", "Start", "Update", "OnDisable", "OnDestroy"}) {
+        ThrowsIn::failing = call;
+        test::LogCapture logs;
+        {
+            World w;
+            GameObject* g = w.CreateObject("Shaky");
+            g->AddComponent<ThrowsIn>();
+            auto* neighbour = g->AddComponent<test::Recorder>();
+            GameObject* other = w.CreateObject("Steady");
+            auto* steady = other->AddComponent<ThrowsIn>();
+            test::RunFrames(w, 2);
+            // Switching off and on, then destroying, runs every call the component has.
+            g->SetActive(false);
+            g->SetActive(true);
+            test::RunFrames(w, 1);
+            w.SendMessage(g, "Ping");
+            EXPECT_EQ(neighbour->count("Ping"), 1) << call << ": its neighbour still answers";
+            w.Destroy(g);
+            test::RunFrames(w, 1);
+            EXPECT_EQ(w.Find("Shaky"), nullptr) << call;
+            EXPECT_EQ(steady->updates, 4) << call << ": the rest of the world still runs";
+        }
+        EXPECT_TRUE(logs.Contains(std::string(call) + " of ")) << call;
+        EXPECT_TRUE(logs.Contains("broken " + std::string(call))) << call;
+    }
+    ThrowsIn::failing.clear();
 }
 
 }  // namespace
