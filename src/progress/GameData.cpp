@@ -22,6 +22,24 @@ constexpr int kGoalTimes[GameData::kLevelCount][GameData::kSubLevelCount][3] = {
     {{88, 87, 70}, {47, 46, 37}, {51, 50, 40}, {62, 61, 49}, {42, 41, 32}},
     {{73, 72, 58}, {143, 142, 114}, {133, 132, 106}, {132, 131, 105}, {112, 111, 89}},
 };
+// Indices come from menus, scenes and cheat buttons; one out of the table is logged and the call ignored,
+// so a wrong index can never touch another sub-level's record or the store.
+bool LevelInTable(int l, const char* operation) {
+    if (l >= 0 && l < GameData::kLevelCount && GameData::levels.size() == std::size_t(GameData::kLevelCount))
+        return true;
+    log::Error(std::string(operation) + ": no level " + std::to_string(l) +
+               (GameData::levels.empty() ? " (the level table is not built yet)" : " (levels are 0..7)") +
+               "; ignored");
+    return false;
+}
+
+bool SubLevelInTable(int l, int sl, const char* operation) {
+    if (!LevelInTable(l, operation)) return false;
+    if (sl >= 0 && sl < GameData::kSubLevelCount) return true;
+    log::Error(std::string(operation) + ": no sub-level " + std::to_string(sl) + " in level " +
+               std::to_string(l) + " (sub-levels are 0..4); ignored");
+    return false;
+}
 }  // namespace
 
 std::string GameData::TimeKey(int l, int sl) {
@@ -29,6 +47,7 @@ std::string GameData::TimeKey(int l, int sl) {
 }
 
 std::array<int, 3> GameData::GoalTimes(int l, int sl) {
+    if (l < 0 || l >= kLevelCount || sl < 0 || sl >= kSubLevelCount) return {0, 0, 0};
     const int* g = kGoalTimes[l][sl];
     return {g[0], g[1], g[2]};
 }
@@ -64,6 +83,7 @@ void GameData::SetupLevels() {
 }
 
 void GameData::AdjustStats(int l, int sl) {
+    if (!SubLevelInTable(l, sl, "AdjustStats")) return;
     SubLevelData& sub = levels[std::size_t(l)].sublevels[std::size_t(sl)];
     sub.completed = sub.bestTime >= 0;
     if (!sub.completed) return;
@@ -80,6 +100,12 @@ void GameData::AdjustStats(int l, int sl) {
 }
 
 void GameData::CompleteSubLevel(int l, int sl, int time) {
+    if (!SubLevelInTable(l, sl, "CompleteSubLevel")) return;
+    if (time < 0) {
+        log::Error("CompleteSubLevel: a time of " + std::to_string(time) + " s for level " +
+                   std::to_string(l) + "-" + std::to_string(sl) + " cannot be; ignored");
+        return;
+    }
     SubLevelData& sub = levels[std::size_t(l)].sublevels[std::size_t(sl)];
     if (sub.bestTime < 0 || time < sub.bestTime) {
         KeyValueStore::Default().SetInt(TimeKey(l, sl), time);
@@ -91,6 +117,7 @@ void GameData::CompleteSubLevel(int l, int sl, int time) {
 }
 
 int GameData::GetNextIncompleteSubLevel() {
+    if (!LevelInTable(levelIndex, "GetNextIncompleteSubLevel")) return 0;
     const LevelData& level = levels[std::size_t(levelIndex)];
     for (int i = 0; i < kSubLevelCount; ++i)
         if (!level.sublevels[std::size_t(i)].completed) return i;
@@ -98,11 +125,13 @@ int GameData::GetNextIncompleteSubLevel() {
 }
 
 void GameData::AutoCompleteLevel(int l) {
+    if (!LevelInTable(l, "AutoCompleteLevel")) return;
     for (int sl = 0; sl < kSubLevelCount; ++sl)
         CompleteSubLevel(l, sl, 2 * levels[std::size_t(l)].sublevels[std::size_t(sl)].goalTimes[2]);
 }
 
 void GameData::AutoCompleteAlmost(int l) {
+    if (!LevelInTable(l, "AutoCompleteAlmost")) return;
     for (int sl = 0; sl < kSubLevelCount - 1; ++sl)
         CompleteSubLevel(l, sl, 2 * levels[std::size_t(l)].sublevels[std::size_t(sl)].goalTimes[2]);
 }

@@ -217,6 +217,49 @@ TEST_F(GameDataTest, AResetThatCannotBeWrittenClearsNothing) {
     EXPECT_FALSE(Unlocked(1));
 }
 
+TEST_F(GameDataTest, IndicesOutsideTheTableAreLoggedAndChangeNothing) {
+    GameData::SetupLevels();
+    GameData::CompleteSubLevel(0, 0, 7);
+    struct Case {
+        const char* what;
+        void (*call)();
+        const char* mustMention;
+    } cases[] = {
+        {"level past the last", [] { GameData::CompleteSubLevel(8, 0, 5); }, "no level 8"},
+        {"negative level", [] { GameData::CompleteSubLevel(-1, 0, 5); }, "no level -1"},
+        {"sub-level past the last", [] { GameData::CompleteSubLevel(0, 5, 5); }, "no sub-level 5"},
+        {"negative sub-level", [] { GameData::CompleteSubLevel(1, -1, 5); }, "no sub-level -1"},
+        {"negative time", [] { GameData::CompleteSubLevel(0, 0, -3); }, "-3"},
+        {"auto-complete of no level", [] { GameData::AutoCompleteLevel(8); }, "AutoCompleteLevel"},
+        {"almost-complete of no level", [] { GameData::AutoCompleteAlmost(-2); }, "AutoCompleteAlmost"},
+        {"stats of no sub-level", [] { GameData::AdjustStats(3, 9); }, "AdjustStats"},
+        {"next sub-level of no level",
+         [] {
+             GameData::levelIndex = 12;
+             EXPECT_EQ(GameData::GetNextIncompleteSubLevel(), 0);
+             GameData::levelIndex = 0;
+         },
+         "GetNextIncompleteSubLevel"},
+    };
+    for (const Case& c : cases) {
+        test::LogCapture logs;
+        c.call();
+        EXPECT_TRUE(logs.Contains(c.mustMention)) << c.what;
+        EXPECT_TRUE(logs.Contains("ignored")) << c.what;
+        EXPECT_EQ(KeyValueStore::Default().size(), 1u) << c.what << ": nothing else is stored";
+        EXPECT_EQ(Sub(0, 0).bestTime, 7) << c.what;
+        EXPECT_FALSE(Unlocked(1)) << c.what;
+    }
+    EXPECT_EQ(GameData::GoalTimes(8, 0), (std::array<int, 3>{0, 0, 0}));
+}
+
+TEST_F(GameDataTest, CompletingBeforeTheTableIsBuiltIsLoggedAndIgnored) {
+    test::LogCapture logs;
+    GameData::CompleteSubLevel(0, 0, 7);
+    EXPECT_TRUE(logs.Contains("not built yet"));
+    EXPECT_EQ(KeyValueStore::Default().size(), 0u);
+}
+
 TEST_F(GameDataTest, TheComponentBuildsTheTableOnceAndSurvivesSceneLoads) {
     World w;
     w.scenes().RegisterBuilder("splash", [](World& world, Scene&) {
