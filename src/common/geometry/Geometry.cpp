@@ -68,7 +68,9 @@ float AngleBetween(Quat a, Quat b) {
 
 Quat AngleAxis(float degrees, Vec3 axis) {
     float len = glm::length(axis);
-    if (!(len > 0) || !std::isfinite(len)) return kIdentityRotation;
+    // A turn of no finite size (a drag that went wrong, a broken file) turns nothing, so a rotation
+    // never becomes NaN and poisons every pose below it.
+    if (!(len > 0) || !std::isfinite(len) || !std::isfinite(degrees)) return kIdentityRotation;
     return glm::angleAxis(degrees * kDegToRad, axis / len);
 }
 

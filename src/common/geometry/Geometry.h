@@ -42,6 +42,7 @@ struct Plane {
 bool RotationsEqual(Quat a, Quat b);
 // Degrees, 0..180; 0 for rotations that count as equal.
 float AngleBetween(Quat a, Quat b);
+// A non-finite angle or a zero axis gives no rotation.
 Quat AngleAxis(float degrees, Vec3 axis);
 // Turns about world z, then world x, then world y: qy * qx * qz.
 Quat EulerToQuat(Vec3 degrees);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <random>
 #include <string>
 
@@ -212,6 +213,20 @@ TEST(GeometryRotation, AxisAngleAndLocalZ) {
     EXPECT_TRUE(Near(kX, turned * kZ));          // the hinge stays put
     EXPECT_TRUE(Near(local * kY, turned * kX));  // local x swings to where local y was
     EXPECT_NEAR(90, AngleBetween(local, turned), 1e-3f);
+}
+
+TEST(GeometryRotation, AnglesOfNoFiniteSizeTurnNothing) {
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const Quat local = AngleAxis(30, kY);
+    for (float bad : {inf, -inf, nan}) {
+        EXPECT_TRUE(RotationsEqual(kIdentityRotation, AngleAxis(bad, kZ))) << bad;
+        EXPECT_TRUE(RotationsEqual(local, RotateAboutLocalZ(local, bad))) << bad;
+        EXPECT_TRUE(RotationsEqual(kIdentityRotation, EulerToQuat({bad, 0, bad}))) << bad;
+        const Quat q = EulerToQuat({0, bad, 45});
+        EXPECT_TRUE(std::isfinite(q.w) && std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z))
+            << bad;
+    }
 }
 
 TEST(GeometryRotation, SlerpClampsAndTakesTheShortWay) {
