@@ -105,7 +105,7 @@ void InputBuilder::BuildFrame(Input& out) {
             f.began = false;
         } else if (f.ended) {
             t.phase = f.canceled ? TouchPhase::Canceled : TouchPhase::Ended;
-            f.id = -1;  // reported; removed below
+            f.reported = true;  // any id is a finger's, -1 included: the end is marked on its own
         } else {
             t.phase = f.moved ? TouchPhase::Moved : TouchPhase::Stationary;
         }
@@ -114,7 +114,7 @@ void InputBuilder::BuildFrame(Input& out) {
         out.touches.push_back(t);
     }
     fingers_.erase(
-        std::remove_if(fingers_.begin(), fingers_.end(), [](const Finger& f) { return f.id == -1; }),
+        std::remove_if(fingers_.begin(), fingers_.end(), [](const Finger& f) { return f.reported; }),
         fingers_.end());
 
     out.mousePosition = mouse_;

@@ -76,6 +76,7 @@ class InputBuilder {
         bool ended = false;
         bool canceled = false;
         bool moved = false;
+        bool reported = false;  // its end has been reported; dropped after this frame's snapshot
     };
     std::vector<Finger> fingers_;
     Vec2 mouse_{0, 0};

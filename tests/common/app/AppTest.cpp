@@ -107,9 +107,39 @@ TEST(InputScriptTest, FeedsEventsAtTheirFrames) {
     EXPECT_EQ(shots, std::vector<std::string>{"drag.png"});
 }
 
+TEST(InputScriptTest, AFingerNumberedMinusOneIsHeldUntilItLifts) {
+    InputScript s;
+    std::string error;
+    ASSERT_TRUE(
+        InputScript::Parse("1 touch_down -1 100 100\n"
+                           "4 touch_move -1 140 100\n"
+                           "6 touch_up -1 140 100\n",
+                           "fingers.txt", s, error))
+        << error;
+    InputBuilder b;
+    Input in;
+    std::vector<TouchPhase> phases;
+    for (long f = 0; f < 9; ++f) {
+        s.Feed(f, b);
+        b.BuildFrame(in);
+        if (in.touchCount() > 0) phases.push_back(in.GetTouch(0).phase);
+    }
+    const std::vector<TouchPhase> expected = {TouchPhase::Began,      TouchPhase::Stationary,
+                                              TouchPhase::Stationary, TouchPhase::Moved,
+                                              TouchPhase::Stationary, TouchPhase::Ended};
+    EXPECT_EQ(phases, expected);
+}
+
 TEST(InputScriptTest, ErrorsNameTheFileAndLine) {
-    const char* bad[] = {"1 mouse_down 10\n", "x mouse_up 1 2\n", "1 jump\n", "1 key_down hyperspace\n",
-                         "1 screenshot ../../etc/passwd\n"};
+    const char* bad[] = {"1 mouse_down 10\n",
+                         "x mouse_up 1 2\n",
+                         "1 jump\n",
+                         "1 key_down hyperspace\n",
+                         "1 screenshot ../../etc/passwd\n",
+                         "99999999999999999999 quit\n",
+                         "1 touch_down 4294967296 10 10\n",
+                         "1 mouse_move 1e39 10\n",
+                         "1 mouse_move nan 10\n"};
     for (const char* text : bad) {
         InputScript s;
         std::string error;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "common/input/Input.h"
 
 namespace nf {
@@ -48,6 +50,34 @@ TEST(InputTest, ATapWithinOneFrameIsNotLost) {
     b.BuildFrame(in);
     EXPECT_TRUE(in.GetMouseButtonUp(0));
     EXPECT_FALSE(in.GetMouseButton(0));
+}
+
+TEST(InputTest, AnyFingerIdIsAFingerOfItsOwn) {
+    // Platforms and scripts may number fingers from -1 or with the extremes of an int; none of them may
+    // stand for "already reported" or vanish when another finger lifts.
+    for (int id : {-1, 0, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()}) {
+        InputBuilder b;
+        Input in;
+        b.TouchDown(id, {10, 10});
+        b.TouchDown(id == 5 ? 6 : 5, {90, 90});
+        b.BuildFrame(in);
+        ASSERT_EQ(in.touchCount(), 2) << id;
+        b.TouchUp(id == 5 ? 6 : 5, {90, 90});
+        b.BuildFrame(in);
+        b.BuildFrame(in);
+        ASSERT_EQ(in.touchCount(), 1) << id << ": the finger still held stays";
+        EXPECT_EQ(in.GetTouch(0).fingerId, id);
+        EXPECT_EQ(in.GetTouch(0).phase, TouchPhase::Stationary) << id;
+        b.TouchMove(id, {40, 10});
+        b.BuildFrame(in);
+        EXPECT_EQ(in.GetTouch(0).phase, TouchPhase::Moved) << id;
+        b.TouchUp(id, {40, 10});
+        b.BuildFrame(in);
+        ASSERT_EQ(in.touchCount(), 1) << id;
+        EXPECT_EQ(in.GetTouch(0).phase, TouchPhase::Ended) << id;
+        b.BuildFrame(in);
+        EXPECT_EQ(in.touchCount(), 0) << id;
+    }
 }
 
 TEST(InputTest, ThePointerIsTheFirstTouchOrTheMouse) {
