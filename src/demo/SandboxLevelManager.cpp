@@ -34,9 +34,12 @@ void SandboxLevelManager::Start() {
     GameData::paused = false;
     for (Building* b : world().FindObjectsOfType<Building>()) {
         Ref<Building> bench(b);
-        b->completeCallback = [this, bench] {
-            Play(buildingSound);
-            ParticleEmitter* burst = confetti.get();
+        // The manager may go before the benches (a scene change removes objects in any order).
+        b->completeCallback = [self = Ref<SandboxLevelManager>(this), bench] {
+            SandboxLevelManager* m = self.get();
+            if (!m) return;
+            m->Play(m->buildingSound);
+            ParticleEmitter* burst = m->confetti.get();
             if (!burst || !bench) return;
             burst->transform().setPosition(bench->transform().position() + Vec3(0, 1.5f, 0));
             burst->Emit(80);

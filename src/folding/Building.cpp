@@ -20,13 +20,19 @@ void Building::Start() {
     enable();
 }
 
+bool Building::Holds(const Shape* shape) const { return shape && shape->transform().IsChildOf(&transform()); }
+
 void Building::setup() {
     shapes.clear();
     for (Shape* s : gameObject().GetComponentsInChildren<Shape>()) shapes.emplace_back(s);
     for (std::size_t i = 0; i < shapes.size(); ++i) {
         Shape* s = shapes[i].get();
         s->setup();
-        s->completeCallback = [this] { checkforComplete(); };
+        // Nets outlive the building or move to another one: a net completing then calls nothing that is
+        // gone, and a building hears only from nets still below it.
+        s->completeCallback = [self = Ref<Building>(this), net = Ref<Shape>(s)] {
+            if (Building* b = self.get(); b && b->Holds(net.get())) b->checkforComplete();
+        };
     }
     if (shapes.size() < 2) return;
     for (std::size_t i = 0; i < shapes.size(); ++i) {
@@ -43,18 +49,18 @@ void Building::setup() {
 void Building::enable() {
     setEnabled(true);
     for (auto& s : shapes)
-        if (Shape* shape = s.get()) shape->enable();
+        if (Shape* shape = s.get(); Holds(shape)) shape->enable();
 }
 
 void Building::disable() {
     setEnabled(false);
     for (auto& s : shapes)
-        if (Shape* shape = s.get()) shape->disable();
+        if (Shape* shape = s.get(); Holds(shape)) shape->disable();
 }
 
 bool Building::isComplete() const {
     for (auto& s : shapes)
-        if (Shape* shape = s.get(); shape && !shape->isPlacedCorrectly()) return false;
+        if (Shape* shape = s.get(); Holds(shape) && !shape->isPlacedCorrectly()) return false;
     return _foldsComplete;
 }
 
@@ -63,7 +69,7 @@ void Building::checkforComplete() {
     _placeComplete = true;
     for (auto& s : shapes) {
         Shape* shape = s.get();
-        if (!shape) continue;
+        if (!Holds(shape)) continue;
         if (!shape->isComplete()) _foldsComplete = false;
         if (!shape->isPlacedCorrectly()) _placeComplete = false;
     }
@@ -95,7 +101,7 @@ void Building::Update() {
                              std::numeric_limits<float>::infinity())) {
             for (auto& s : shapes)
                 if (Shape* shape = s.get();
-                    shape && hit.transform && hit.transform->IsChildOf(&shape->transform()))
+                    Holds(shape) && hit.transform && hit.transform->IsChildOf(&shape->transform()))
                     draggingShape = shape;
         }
     }

@@ -27,6 +27,9 @@ class Building : public Component {
     bool isComplete() const;
     void checkforComplete();
 
+    // Whether the net is still at or below the building's node (nets can be moved away).
+    bool Holds(const Shape* shape) const;
+
   protected:
     void Start() override;
     void Update() override;

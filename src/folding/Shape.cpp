@@ -235,7 +235,11 @@ void Shape::ParseInput() {
         foundPossibleFold = false;
     } else if (held || (in.touchCount() > 0 && in.GetTouch(0).phase == TouchPhase::Moved)) {
         if (glm::distance(pointer, tapStartPosition) > kTapPixels) {
-            if (Fold* f = possibleFold.get()) f->startFolding([this] { checkForComplete(); });
+            // The face may be moved to another net or outlive this one; the check then finds no net.
+            if (Fold* f = possibleFold.get())
+                f->startFolding([self = Ref<Shape>(this)] {
+                    if (Shape* net = self.get()) net->checkForComplete();
+                });
             possibleFold.reset();
         }
     }

@@ -518,3 +518,66 @@ TEST(NetTouchTest, AFinishedNetDrawsOnlyItsOutside) {
 
 }  // namespace
 }  // namespace nf
+
+namespace nf {
+namespace {
+
+// Nets outlive their building, or move to another: a net finishing afterwards calls nothing that is gone,
+// and a building hears only from the nets still below it.
+TEST(NetSceneTest, NetsThatOutliveOrLeaveTheirBuildingCallNothingThatIsGone) {
+    struct Case {
+        const char* what;
+        bool removeBuilding;  // the building component goes, its nets stay
+        bool moveNet;         // the net moves out from under the building, which then goes with its node
+    } cases[] = {
+        {"building destroyed before its nets", true, false},
+        {"net moved away, then the building's object destroyed", false, true},
+    };
+    for (const Case& c : cases) {
+        BuildingScene scene(R"([
+            { "prefab": "net:cube_cross", "name": "Cube", "components": [ { "type": "Shape" } ] },
+            { "prefab": "net:cuboid_2x1x1_cross", "name": "Box", "components": [ { "type": "Shape" } ] } ])");
+        PlayerBot bot(scene.world);
+        bot.Frames(200);
+        int completions = 0;
+        scene.building->completeCallback = [&completions] { ++completions; };
+        Shape* cube = scene.world.Find("Town/Cube")->GetComponent<Shape>();
+        if (c.removeBuilding) scene.world.Destroy(scene.building);
+        if (c.moveNet) {
+            cube->transform().SetParent(nullptr);
+            scene.world.Destroy(&scene.building->gameObject());
+        }
+        bot.Frames(2);
+        ASSERT_EQ(scene.world.FindObjectOfType<Building>(), nullptr) << c.what;
+        std::string failure;
+        ASSERT_TRUE(bot.FoldNet(*cube, &failure)) << c.what << ": " << failure;
+        bot.Frames(5);
+        EXPECT_TRUE(cube->isComplete()) << c.what;
+        EXPECT_EQ(completions, 0) << c.what;
+    }
+}
+
+TEST(NetSceneTest, ANetMovedToAnotherBuildingNoLongerCountsForTheFirst) {
+    BuildingScene scene(R"([
+        { "prefab": "net:cube_cross", "name": "Cube", "components": [ { "type": "Shape" } ] },
+        { "prefab": "net:cuboid_2x1x1_cross", "name": "Box", "transform": { "position": [-3, 0, -1] },
+          "components": [ { "type": "Shape" } ] } ])");
+    PlayerBot bot(scene.world);
+    bot.Frames(200);
+    int completions = 0;
+    scene.building->completeCallback = [&completions] { ++completions; };
+    // The box leaves for a shelf of its own; the town is left with the cube, already at home.
+    GameObject* shelf = scene.world.CreateObject("Shelf");
+    Shape* box = scene.world.Find("Town/Box")->GetComponent<Shape>();
+    box->transform().SetParent(&shelf->transform());
+    Shape* cube = scene.world.Find("Town/Cube")->GetComponent<Shape>();
+    ASSERT_TRUE(bot.FoldNet(*box));
+    bot.Frames(5);
+    EXPECT_EQ(completions, 0) << "the box is no longer the town's";
+    ASSERT_TRUE(bot.FoldNet(*cube));
+    bot.Frames(5);
+    EXPECT_EQ(completions, 1) << "every net the town still holds is folded and home";
+}
+
+}  // namespace
+}  // namespace nf

@@ -221,5 +221,73 @@ TEST(TestPuzzlesTest, TheSingleCubeIsFoldedByTouch) {
                                view->complete->transform().localPosition()));
 }
 
+// R starts the puzzle again at any moment; whatever was moving then (a net gliding to the folding
+// position, a face under the finger, a finished shape gliding onto the stack) must leave nothing behind that
+// calls into the puzzle that is gone, and the new one plays from the start.
+TEST(TestPuzzlesTest, ARestartInTheMiddleOfAMoveLeavesAFreshPuzzle) {
+    struct Case {
+        const char* what;
+        // Plays up to the moment of the restart; false when it could not get there.
+        bool (*until)(TestPuzzle&, MultiShapeLevelView&);
+    } cases[] = {
+        {"a net gliding to the folding position",
+         [](TestPuzzle& t, MultiShapeLevelView& level) {
+             t.bot.Tap(t.bot.OnScreen(level.shapeViews[1]->netShape->transform().position()));
+             t.Seconds(0.15f);
+             return true;
+         }},
+        {"a face held half-way",
+         [](TestPuzzle& t, MultiShapeLevelView& level) {
+             Shape* roof = level.shapeViews[1]->netShape.get();
+             t.bot.Tap(t.bot.OnScreen(roof->transform().position()));
+             t.Seconds(1);
+             Fold* face = roof->folds.empty() ? nullptr : roof->folds[0].get();
+             if (!face) return false;
+             Vec2 at = t.bot.OnScreen(face->transform().TransformPoint({0.3f, 0, 0}));
+             t.bot.input().MouseMove(at);
+             t.bot.input().MouseButton(0, true);
+             t.bot.Frames(2);
+             t.bot.input().MouseMove(at + Vec2(0, 80));
+             t.bot.Frames(3);
+             return true;
+         }},
+        {"a finished shape gliding onto the stack",
+         [](TestPuzzle& t, MultiShapeLevelView& level) {
+             Shape* roof = level.shapeViews[1]->netShape.get();
+             t.bot.Tap(t.bot.OnScreen(roof->transform().position()));
+             t.Seconds(0.6f);
+             if (!t.bot.FoldNet(*roof)) return false;
+             t.Seconds(0.4f);
+             return true;
+         }},
+    };
+    for (const Case& c : cases) {
+        TestPuzzle t("Test Building");
+        ASSERT_TRUE(t.loaded);
+        auto* level = t.world.FindObjectOfType<MultiShapeLevelView>();
+        ASSERT_TRUE(level);
+        t.Seconds(3.5f);
+        ASSERT_TRUE(c.until(t, *level)) << c.what;
+        Ref<MultiShapeLevelView> before(level);
+        t.bot.input().KeyEvent(Key::R, true);
+        t.bot.Frame();
+        t.bot.input().KeyEvent(Key::R, false);
+        t.bot.input().MouseButton(0, false);
+        t.Seconds(4);
+        auto* fresh = t.world.FindObjectOfType<MultiShapeLevelView>();
+        ASSERT_TRUE(fresh) << c.what;
+        EXPECT_FALSE(before) << c.what << ": the puzzle started again";
+        EXPECT_EQ(fresh->state, LevelStates::Initial) << c.what;
+        EXPECT_TRUE(fresh->shapesOnStack.empty()) << c.what;
+        // The new puzzle answers: the roof goes to be folded and folds.
+        Shape* roof = fresh->shapeViews[1]->netShape.get();
+        t.bot.Tap(t.bot.OnScreen(roof->transform().position()));
+        t.Seconds(0.6f);
+        EXPECT_EQ(fresh->activeShapeView.get(), fresh->shapeViews[1].get()) << c.what;
+        std::string failure;
+        EXPECT_TRUE(t.bot.FoldNet(*roof, &failure)) << c.what << ": " << failure;
+    }
+}
+
 }  // namespace
 }  // namespace nf
