@@ -192,9 +192,14 @@ void Fold::Update() {
 Routine Fold::animateFold(Quat endRotation, float seconds) {
     if (rotating) co_return;
     rotating = true;
+    // However the animation ends (finished, stopped by name, its object switched off or destroyed), the
+    // face can animate again: the flag goes with the routine's frame, which never outlives the face.
+    struct Finished {
+        Fold* fold;
+        ~Finished() { fold->rotating = false; }
+    } finished{this};
     if (seconds <= 0) {
         transform().setLocalRotation(endRotation);
-        rotating = false;
         co_return;
     }
     Quat start = transform().localRotation();
@@ -205,7 +210,6 @@ Routine Fold::animateFold(Quat endRotation, float seconds) {
         co_await NextFrame();
     } while (t < 1);
     transform().setLocalRotation(endRotation);
-    rotating = false;
 }
 
 void Fold::unfold() {

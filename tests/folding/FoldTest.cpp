@@ -210,6 +210,35 @@ TEST_F(FoldTest, UnfoldAnimatesOnceAndTellsTheLevelManager) {
     EXPECT_TRUE(RotationsEqual(flap->transform().localRotation(), flap->unfoldedRotation));
 }
 
+TEST_F(FoldTest, AnUnfoldStoppedHalfWayLeavesTheFaceFreeToAnimateAgain) {
+    struct Case {
+        const char* what;
+        void (*stop)(Fold&);
+    } cases[] = {
+        {"stopped by name", [](Fold& f) { f.StopRoutine("animateFold"); }},
+        {"every routine stopped", [](Fold& f) { f.StopAllRoutines(); }},
+        {"its object switched off and on",
+         [](Fold& f) {
+             f.gameObject().SetActive(false);
+             f.gameObject().SetActive(true);
+         }},
+    };
+    world.Frame(1.0f / 60.0f);
+    flap->setup();
+    for (const Case& c : cases) {
+        flap->fold();
+        flap->unfold();
+        test::RunFrames(world, 5);
+        ASSERT_GT(AngleBetween(flap->transform().localRotation(), flap->foldedRotation), 1.0f) << c.what;
+        c.stop(*flap);
+        EXPECT_FALSE(flap->rotating) << c.what;
+        flap->unfold();
+        test::RunFrames(world, 20);
+        EXPECT_TRUE(RotationsEqual(flap->transform().localRotation(), flap->unfoldedRotation)) << c.what;
+        EXPECT_FALSE(flap->rotating) << c.what;
+    }
+}
+
 TEST_F(FoldTest, FlashBlinksWhiteAndStopRestoresTheColour) {
     world.Frame(1.0f / 60.0f);
     flap->setup();
