@@ -5,6 +5,9 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config git clang-format-14
+  clang
+  libclang-rt-14-dev
+  valgrind
   libsdl2-dev libgles-dev libegl-dev libgl1-mesa-dri libopenal-dev
   libstb-dev libglm-dev nlohmann-json3-dev
   libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev
