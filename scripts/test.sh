@@ -11,3 +11,4 @@ cmake --build --preset ci
 ctest --preset ci
 build/ci/store_kill --runs 300
 scripts/fuzz.sh 10
+build/ci/monkey --events 100000
