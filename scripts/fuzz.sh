@@ -17,6 +17,7 @@ cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j "${NETFOLD_BUILD_JOBS:-6}"
 
 root=build/fuzz
+export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/fuzz/lsan.supp}
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
   for t in fuzz/fuzz_*.cpp; do targets+=("$(basename "$t" .cpp)"); done
