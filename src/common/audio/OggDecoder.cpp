@@ -1,5 +1,7 @@
 // Ogg Vorbis through stb_vorbis, decoded whole at load: voice lines are short, and the music tracks are
 // small enough that decoding once beats streaming on a phone.
+#include <algorithm>
+#include <cstdint>
 #include <vector>
 
 #include "common/audio/ClipDecoders.h"
@@ -58,11 +60,66 @@ const char* DescribeError(int code) {
     }
 }
 
+std::uint32_t Le32(const std::uint8_t* p) {
+    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
+           std::uint32_t(p[3]) << 24;
+}
+
+// Whether every length in a Vorbis comment packet fits inside the packet.
+bool CommentLengthsFit(const std::vector<std::uint8_t>& p) {
+    static const std::uint8_t kTag[7] = {3, 'v', 'o', 'r', 'b', 'i', 's'};
+    if (p.size() < 7 || !std::equal(kTag, kTag + 7, p.begin())) return true;  // not a comment packet
+    std::size_t at = 7;
+    auto field = [&](std::uint32_t& out) {
+        if (p.size() - at < 4) return false;
+        out = Le32(p.data() + at);
+        at += 4;
+        return true;
+    };
+    std::uint32_t vendor = 0, count = 0;
+    if (!field(vendor) || vendor > p.size() - at) return false;
+    at += vendor;
+    if (!field(count) || count > (p.size() - at) / 4) return false;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        std::uint32_t length = 0;
+        if (!field(length) || length > p.size() - at) return false;
+        at += length;
+    }
+    return true;
+}
+
+// stb_vorbis trusts the lengths in the comment header (the second packet): a damaged one makes it
+// allocate and fill gigabytes. Checked first, from the Ogg pages; anything else wrong with the pages is
+// left for the decoder to report.
+bool CommentHeaderFits(const std::uint8_t* data, std::size_t size) {
+    std::vector<std::uint8_t> packet;
+    int packetIndex = 0;
+    std::size_t page = 0;
+    while (size - page >= 27 && std::equal(data + page, data + page + 4, "OggS")) {
+        const std::size_t segments = data[page + 26];
+        if (size - page - 27 < segments) return true;
+        std::size_t body = page + 27 + segments;
+        for (std::size_t s = 0; s < segments; ++s) {
+            const std::size_t length = data[page + 27 + s];
+            if (size - body < length) return true;
+            if (packetIndex == 1) packet.insert(packet.end(), data + body, data + body + length);
+            body += length;
+            if (length < 255 && packetIndex++ == 1) return CommentLengthsFit(packet);
+        }
+        page = body;
+    }
+    return true;
+}
+
 }  // namespace
 
 bool DecodeOgg(const std::uint8_t* data, std::size_t size, AudioClip& clip, std::string& what) {
     if (size > std::size_t(0x7fffffff)) {
         what = "Ogg file too large";
+        return false;
+    }
+    if (!CommentHeaderFits(data, size)) {
+        what = "corrupt Ogg Vorbis (a comment header longer than its packet)";
         return false;
     }
     int errorCode = 0;

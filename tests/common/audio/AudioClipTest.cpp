@@ -195,5 +195,25 @@ TEST_F(AudioClipOgg, CutOffFileKeepsWhatIsThereOrIsRefused) {
     EXPECT_LT(clip->length(), 9.0f);
 }
 
+TEST_F(AudioClipOgg, ACommentHeaderClaimingMoreThanItHoldsIsRefused) {
+    std::string path = Path("tagged.ogg");
+    if (!MakeTone(path, 22050, 1, 0.5)) GTEST_SKIP() << "neither sox nor ffmpeg can write Ogg";
+    const auto whole = test::ReadBytes(path);
+    std::string_view text(reinterpret_cast<const char*>(whole.data()), whole.size());
+    const std::size_t comment = text.find("\x03vorbis");
+    ASSERT_NE(comment, std::string::npos);
+    // The vendor text's length, then the number of comments: each claims far more than the packet holds.
+    for (std::size_t field : {comment + 7, comment + 11 + std::size_t(whole[comment + 7])}) {
+        SCOPED_TRACE(field);
+        auto bad = whole;
+        bad[field] = 0xf0;
+        bad[field + 1] = bad[field + 2] = 0xff;
+        bad[field + 3] = 0x7f;
+        std::string error;
+        EXPECT_EQ(AudioClip::Decode("voice/Rivet_OneStar.ogg", bad, &error), nullptr);
+        EXPECT_NE(error.find("comment header"), std::string::npos) << error;
+    }
+}
+
 }  // namespace
 }  // namespace nf
