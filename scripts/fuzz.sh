@@ -18,6 +18,8 @@ cmake --build --preset fuzz -j "${NETFOLD_BUILD_JOBS:-6}"
 
 root=build/fuzz
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/fuzz/lsan.supp}
+# An allocation too big to make returns null, as it does on a phone; the code checks for that.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-allocator_may_return_null=1}
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
   for t in fuzz/fuzz_*.cpp; do targets+=("$(basename "$t" .cpp)"); done

@@ -89,26 +89,27 @@ bool CommentLengthsFit(const std::vector<std::uint8_t>& p) {
 }
 
 // stb_vorbis trusts the lengths in the comment header (the second packet): a damaged one makes it
-// allocate and fill gigabytes. Checked first, from the Ogg pages; anything else wrong with the pages is
-// left for the decoder to report.
+// allocate and fill gigabytes. Checked first, from the Ogg pages, against the bytes the packet really
+// has (all of it, or what a cut-off file still holds); anything else wrong with the pages is left for
+// the decoder to report.
 bool CommentHeaderFits(const std::uint8_t* data, std::size_t size) {
     std::vector<std::uint8_t> packet;
     int packetIndex = 0;
     std::size_t page = 0;
     while (size - page >= 27 && std::equal(data + page, data + page + 4, "OggS")) {
         const std::size_t segments = data[page + 26];
-        if (size - page - 27 < segments) return true;
+        if (size - page - 27 < segments) break;
         std::size_t body = page + 27 + segments;
         for (std::size_t s = 0; s < segments; ++s) {
-            const std::size_t length = data[page + 27 + s];
-            if (size - body < length) return true;
+            const std::size_t length = std::min<std::size_t>(data[page + 27 + s], size - body);
             if (packetIndex == 1) packet.insert(packet.end(), data + body, data + body + length);
             body += length;
-            if (length < 255 && packetIndex++ == 1) return CommentLengthsFit(packet);
+            if (data[page + 27 + s] < 255 && packetIndex++ == 1) return CommentLengthsFit(packet);
+            if (body == size) break;
         }
         page = body;
     }
-    return true;
+    return packetIndex != 1 || CommentLengthsFit(packet);
 }
 
 }  // namespace
