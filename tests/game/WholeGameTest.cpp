@@ -17,54 +17,20 @@
 #include "common/sprite/Camera2D.h"
 #include "common/store/KeyValueStore.h"
 #include "progress/GameData.h"
+#include "support/GameWalker.h"
 #include "support/PlayerBot.h"
 #include "support/PuzzleSolver.h"
 
 namespace nf {
 namespace {
 
-class WholeGame {
-  public:
+struct WholeGame : test::GameWalker {
     WholeGame() {
         KeyValueStore::Default().DeleteAll();
         GameData::ResetForNewProcess();
-        world.time().fixedStep = 1.0f / 60.0f;
-        world.setScreenSize({1280, 720});
-        world.scenes().AddSearchFolder(std::string(NETFOLD_CONTENT_DIR) + "/scenes");
-        world.scenes().AddSearchFolder(std::string(NETFOLD_ASSET_DIR) + "/scenes");
+        settleSeconds = 1.2f;
     }
-
-    World world;
-    test::LogCapture log;
-    PlayerBot bot{world, /*useTouch=*/true};
     PuzzleSolver solver{world, bot};
-
-    void Seconds(float s) { bot.Frames(int(s * 60 + 0.5f)); }
-    bool Showing(const std::string& scene) {
-        const Scene* s = world.scenes().GetSceneByName(scene);
-        return s && s->isLoaded();
-    }
-    // Waits for a scene, then lets its fade-in finish.
-    bool WaitForScene(const std::string& scene, float seconds = 10) {
-        for (int i = 0; i < int(seconds * 60) && !Showing(scene); ++i) bot.Frame();
-        if (!Showing(scene)) return false;
-        Seconds(1.2f);
-        return true;
-    }
-    // Taps the middle of a picture on the screen, as a finger would.
-    bool Tap(const std::string& path) {
-        GameObject* o = world.Find(path);
-        Camera2D* camera = world.FindObjectOfType<Camera2D>();
-        if (!o || !camera) return false;
-        bot.Tap(camera->WorldToScreen(o->transform().position()));
-        return true;
-    }
-    std::string Trail() const {
-        std::string all;
-        const std::size_t from = log.lines.size() > 40 ? log.lines.size() - 40 : 0;
-        for (std::size_t i = from; i < log.lines.size(); ++i) all += log.lines[i] + "\n";
-        return all;
-    }
 };
 
 TEST(WholeGameTest, FromTheSplashThroughEveryLevelToTheEnd) {

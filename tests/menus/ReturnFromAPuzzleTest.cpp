@@ -16,48 +16,14 @@
 #include "menus/StatsDisplay.h"
 #include "menus/StatsStar.h"
 #include "progress/GameData.h"
+#include "support/GameWalker.h"
 #include "support/PlayerBot.h"
 #include "support/PuzzleSolver.h"
 
 namespace nf {
 namespace {
 
-struct Game {
-    World world;
-    test::LogCapture log;
-    PlayerBot bot{world, /*useTouch=*/true};
-
-    Game() {
-        world.time().fixedStep = 1.0f / 60.0f;
-        world.setScreenSize({1280, 720});
-        world.scenes().AddSearchFolder(std::string(NETFOLD_CONTENT_DIR) + "/scenes");
-        world.scenes().AddSearchFolder(std::string(NETFOLD_ASSET_DIR) + "/scenes");
-    }
-    void Seconds(float s) { bot.Frames(int(s * 60 + 0.5f)); }
-    bool Showing(const std::string& scene) {
-        const Scene* s = world.scenes().GetSceneByName(scene);
-        return s && s->isLoaded();
-    }
-    bool WaitForScene(const std::string& scene, float seconds = 10) {
-        for (int i = 0; i < int(seconds * 60) && !Showing(scene); ++i) bot.Frame();
-        if (!Showing(scene)) return false;
-        Seconds(2.0f);
-        return true;
-    }
-    bool Tap(const std::string& path) {
-        GameObject* o = world.Find(path);
-        Camera2D* camera = world.FindObjectOfType<Camera2D>();
-        if (!o || !camera) return false;
-        bot.Tap(camera->WorldToScreen(o->transform().position()));
-        return true;
-    }
-    void Swipe(const std::string& from, Vec2 by) {
-        GameObject* o = world.Find(from);
-        Camera2D* camera = world.FindObjectOfType<Camera2D>();
-        ASSERT_TRUE(o && camera) << from;
-        const Vec2 p = camera->WorldToScreen(o->transform().position());
-        bot.Drag(p, p + by, 6);
-    }
+struct Game : test::GameWalker {
     void BackKey() {
         bot.input().KeyEvent(Key::Escape, true);
         bot.Frame();
@@ -71,12 +37,6 @@ struct Game {
         int lit = 0;
         for (auto& s : stats->stars) lit += s && s->shown();
         return {lit, stats->time ? stats->time->text : ""};
-    }
-    std::string Trail() const {
-        std::string all;
-        const std::size_t from = log.lines.size() > 30 ? log.lines.size() - 30 : 0;
-        for (std::size_t i = from; i < log.lines.size(); ++i) all += log.lines[i] + "\n";
-        return all;
     }
 };
 
@@ -113,7 +73,8 @@ TEST(ReturnFromAPuzzleTest, TheSubLevelSelectShowsTheEarnedStarsAndTimeAlsoAfter
         }
         ASSERT_TRUE(g.WaitForScene("subLevelSelect")) << g.Trail();
         EXPECT_EQ(GameData::subLevelIndex, 1) << "the screen opens on the next puzzle to do";
-        g.Swipe("Carousel Area/Net Zone 2", {-60, 0});  // to the left on the far half: one net back
+        ASSERT_TRUE(
+            g.Swipe("Carousel Area/Net Zone 2", {-60, 0}));  // to the left on the far half: one net back
         g.Seconds(1.5f);
         ASSERT_EQ(GameData::subLevelIndex, 0);
         earned = g.Panel();
@@ -133,7 +94,7 @@ TEST(ReturnFromAPuzzleTest, TheSubLevelSelectShowsTheEarnedStarsAndTimeAlsoAfter
         ASSERT_TRUE(g.Tap("Level Buttons/Level 1"));
         ASSERT_TRUE(g.WaitForScene("subLevelSelect")) << g.Trail();
         EXPECT_EQ(GameData::subLevelIndex, 1);
-        g.Swipe("Carousel Area/Net Zone 2", {-60, 0});
+        ASSERT_TRUE(g.Swipe("Carousel Area/Net Zone 2", {-60, 0}));
         g.Seconds(1.5f);
         ASSERT_EQ(GameData::subLevelIndex, 0);
         EXPECT_EQ(g.Panel(), earned);
