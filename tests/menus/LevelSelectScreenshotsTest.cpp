@@ -31,22 +31,6 @@ struct Size {
 };
 const Size kSizes[] = {{1280, 720, "1x"}, {2400, 1080, "2x"}, {2048, 1536, "2x"}};
 
-std::string Folder() {
-    const char* env = std::getenv("NETFOLD_SCREENSHOT_DIR");
-    std::string folder = std::string(env && *env ? env : "screenshots") + "/menus";
-    std::filesystem::create_directories(folder);
-    return folder;
-}
-
-Rect2 ScreenRectOf(World& w, const Button& b) {
-    const Camera2D* cam = w.FindObjectOfType<Camera2D>();
-    const Rect2 r = b.HitRect();
-    const Transform& t = b.transform();
-    Vec2 a = cam->WorldToScreen(t.TransformPoint({r.min.x, r.min.y, 0}));
-    Vec2 c = cam->WorldToScreen(t.TransformPoint({r.max.x, r.max.y, 0}));
-    return {glm::min(a, c), glm::max(a, c)};
-}
-
 struct Shot {
     const char* name;
     const char* scene;
@@ -109,7 +93,7 @@ TEST(LevelSelectScreenshotsTest, BothScreensFitEachDeviceWithFingerSizedButtons)
                 w.Frame(1.0f / 60.0f);
                 platform->Render(w);
             }
-            platform->SaveScreenshot(Folder() + "/" + shot.name + "-" + label + ".png");
+            platform->SaveScreenshot(menutest::ScreenshotFolder() + "/" + shot.name + "-" + label + ".png");
             std::vector<std::uint8_t> px;
             int pw = 0, ph = 0;
             ASSERT_TRUE(platform->ReadPixels(px, pw, ph));
@@ -125,7 +109,7 @@ TEST(LevelSelectScreenshotsTest, BothScreensFitEachDeviceWithFingerSizedButtons)
                 ASSERT_NE(g, nullptr) << path;
                 const Button* b = g->GetComponent<Button>();
                 ASSERT_NE(b, nullptr) << path;
-                const Rect2 r = ScreenRectOf(w, *b);
+                const Rect2 r = menutest::ScreenRectOf(w, *b);
                 EXPECT_GE(r.min.x, 0) << path;
                 EXPECT_GE(r.min.y, 0) << path;
                 EXPECT_LE(r.max.x, size.width) << path;

@@ -1,8 +1,12 @@
 #include "menus/MenuFixture.h"
 
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
 
 #include "common/render/MeshRenderer.h"
+#include "common/sprite/Button.h"
+#include "common/sprite/Camera2D.h"
 #include "common/store/KeyValueStore.h"
 #include "progress/GameData.h"
 
@@ -41,6 +45,22 @@ float YawOf(GameObject* object) {
     Vec3 f = object->transform().localRotation() * Vec3(0, 0, 1);
     float yaw = std::atan2(f.x, f.z) * kRadToDeg;
     return yaw < -0.01f ? yaw + 360.0f : yaw;
+}
+
+std::string ScreenshotFolder() {
+    const char* env = std::getenv("NETFOLD_SCREENSHOT_DIR");
+    std::string folder = std::string(env && *env ? env : "screenshots") + "/menus";
+    std::filesystem::create_directories(folder);
+    return folder;
+}
+
+Rect2 ScreenRectOf(World& w, const Button& b) {
+    const Camera2D* cam = w.FindObjectOfType<Camera2D>();
+    const Rect2 r = b.HitRect();
+    const Transform& t = b.transform();
+    Vec2 a = cam->WorldToScreen(t.TransformPoint({r.min.x, r.min.y, 0}));
+    Vec2 c = cam->WorldToScreen(t.TransformPoint({r.max.x, r.max.y, 0}));
+    return {glm::min(a, c), glm::max(a, c)};
 }
 
 }  // namespace nf::menutest

@@ -6,6 +6,11 @@
 
 #include "TestSupport.h"
 #include "common/core/World.h"
+#include "common/sprite/Anchor.h"
+
+namespace nf {
+class Button;
+}
 
 namespace nf::menutest {
 
@@ -21,5 +26,10 @@ GameObject* AddVisible(World& world, const std::string& name, GameObject* parent
 float AlphaOf(GameObject* object);
 // The local turn about the vertical axis, 0..360.
 float YawOf(GameObject* object);
+
+// Where menu screenshots are kept for people to look at: $NETFOLD_SCREENSHOT_DIR (or screenshots/)/menus.
+std::string ScreenshotFolder();
+// A button's hit rectangle on the screen, in pixels, through the first 2D camera.
+Rect2 ScreenRectOf(World& world, const Button& button);
 
 }  // namespace nf::menutest

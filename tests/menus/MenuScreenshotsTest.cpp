@@ -14,6 +14,7 @@
 #include "common/sprite/Button.h"
 #include "common/sprite/Camera2D.h"
 #include "menus/EndScreenManager.h"
+#include "menus/MenuFixture.h"
 #include "menus/TitleScreenManager.h"
 #include "progress/GameData.h"
 #include "support/Offscreen.h"
@@ -34,23 +35,6 @@ struct Shot {
     std::function<void(World&)> act;   // done at the start, before the wait
     std::vector<const char*> buttons;  // must be on the screen and at least 150 px at 2400 x 1080
 };
-
-std::string Folder() {
-    const char* env = std::getenv("NETFOLD_SCREENSHOT_DIR");
-    std::string folder = std::string(env && *env ? env : "screenshots") + "/menus";
-    std::filesystem::create_directories(folder);
-    return folder;
-}
-
-// The button's hit rectangle on the screen, pixels.
-Rect2 ScreenRectOf(World& w, const Button& b) {
-    const Camera2D* cam = w.FindObjectOfType<Camera2D>();
-    const Rect2 r = b.HitRect();
-    const Transform& t = b.transform();
-    Vec2 a = cam->WorldToScreen(t.TransformPoint({r.min.x, r.min.y, 0}));
-    Vec2 c = cam->WorldToScreen(t.TransformPoint({r.max.x, r.max.y, 0}));
-    return {glm::min(a, c), glm::max(a, c)};
-}
 
 TEST(MenuScreenshotsTest, EveryScreenFitsEachDeviceWithFingerSizedButtons) {
     const Shot shots[] = {
@@ -101,7 +85,7 @@ TEST(MenuScreenshotsTest, EveryScreenFitsEachDeviceWithFingerSizedButtons) {
             if (shot.act) shot.act(w);
             test::RunFrames(w, int(shot.seconds * 60));
             platform->Render(w);
-            platform->SaveScreenshot(Folder() + "/" + shot.name + "-" + label + ".png");
+            platform->SaveScreenshot(menutest::ScreenshotFolder() + "/" + shot.name + "-" + label + ".png");
 
             std::vector<std::uint8_t> px;
             int pw = 0, ph = 0;
@@ -119,7 +103,7 @@ TEST(MenuScreenshotsTest, EveryScreenFitsEachDeviceWithFingerSizedButtons) {
                 ASSERT_NE(g, nullptr) << path;
                 const Button* b = g->GetComponent<Button>();
                 ASSERT_NE(b, nullptr) << path;
-                const Rect2 r = ScreenRectOf(w, *b);
+                const Rect2 r = menutest::ScreenRectOf(w, *b);
                 EXPECT_GE(r.min.x, 0) << path;
                 EXPECT_GE(r.min.y, 0) << path;
                 EXPECT_LE(r.max.x, size.width) << path;
