@@ -94,30 +94,9 @@ TEST(LevelSelectScreenshotsTest, BothScreensFitEachDeviceWithFingerSizedButtons)
                 platform->Render(w);
             }
             platform->SaveScreenshot(menutest::ScreenshotFolder() + "/" + shot.name + "-" + label + ".png");
-            std::vector<std::uint8_t> px;
-            int pw = 0, ph = 0;
-            ASSERT_TRUE(platform->ReadPixels(px, pw, ph));
-            int minLuma = 255, maxLuma = 0;
-            for (std::size_t i = 0; i < px.size(); i += 4 * 97) {
-                const int luma = (px[i] * 3 + px[i + 1] * 6 + px[i + 2]) / 10;
-                minLuma = std::min(minLuma, luma);
-                maxLuma = std::max(maxLuma, luma);
-            }
-            EXPECT_GT(maxLuma - minLuma, 60) << "a picture, not a blank screen";
-            for (const std::string& path : shot.buttons) {
-                GameObject* g = w.Find(path);
-                ASSERT_NE(g, nullptr) << path;
-                const Button* b = g->GetComponent<Button>();
-                ASSERT_NE(b, nullptr) << path;
-                const Rect2 r = menutest::ScreenRectOf(w, *b);
-                EXPECT_GE(r.min.x, 0) << path;
-                EXPECT_GE(r.min.y, 0) << path;
-                EXPECT_LE(r.max.x, size.width) << path;
-                EXPECT_LE(r.max.y, size.height) << path;
-                if (size.width == 2400) {
-                    EXPECT_GE(std::min(r.size().x, r.size().y), 150) << path;
-                }
-            }
+            menutest::ExpectAPicture(*platform);
+            for (const std::string& path : shot.buttons)
+                menutest::ExpectButtonOnScreen(w, path, size.width, size.height);
         }
     }
     ArtSet::SetCurrent(before);

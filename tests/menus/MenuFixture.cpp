@@ -1,9 +1,13 @@
 #include "menus/MenuFixture.h"
 
+#include <gtest/gtest.h>
+
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 
+#include "common/app/Platform.h"
 #include "common/render/MeshRenderer.h"
 #include "common/sprite/Button.h"
 #include "common/sprite/Camera2D.h"
@@ -61,6 +65,34 @@ Rect2 ScreenRectOf(World& w, const Button& b) {
     Vec2 a = cam->WorldToScreen(t.TransformPoint({r.min.x, r.min.y, 0}));
     Vec2 c = cam->WorldToScreen(t.TransformPoint({r.max.x, r.max.y, 0}));
     return {glm::min(a, c), glm::max(a, c)};
+}
+
+void ExpectAPicture(Platform& platform) {
+    std::vector<std::uint8_t> px;
+    int pw = 0, ph = 0;
+    ASSERT_TRUE(platform.ReadPixels(px, pw, ph));
+    int minLuma = 255, maxLuma = 0;
+    for (std::size_t i = 0; i < px.size(); i += 4 * 97) {
+        const int luma = (px[i] * 3 + px[i + 1] * 6 + px[i + 2]) / 10;
+        minLuma = std::min(minLuma, luma);
+        maxLuma = std::max(maxLuma, luma);
+    }
+    EXPECT_GT(maxLuma - minLuma, 60) << "a picture, not a blank screen";
+}
+
+void ExpectButtonOnScreen(World& w, const std::string& path, int width, int height) {
+    GameObject* g = w.Find(path);
+    ASSERT_NE(g, nullptr) << path;
+    const Button* b = g->GetComponent<Button>();
+    ASSERT_NE(b, nullptr) << path;
+    const Rect2 r = ScreenRectOf(w, *b);
+    EXPECT_GE(r.min.x, 0) << path;
+    EXPECT_GE(r.min.y, 0) << path;
+    EXPECT_LE(r.max.x, width) << path;
+    EXPECT_LE(r.max.y, height) << path;
+    if (width == 2400) {
+        EXPECT_GE(std::min(r.size().x, r.size().y), 150) << path;
+    }
 }
 
 }  // namespace nf::menutest

@@ -10,7 +10,8 @@
 
 namespace nf {
 class Button;
-}
+class Platform;
+}  // namespace nf
 
 namespace nf::menutest {
 
@@ -31,5 +32,11 @@ float YawOf(GameObject* object);
 std::string ScreenshotFolder();
 // A button's hit rectangle on the screen, in pixels, through the first 2D camera.
 Rect2 ScreenRectOf(World& world, const Button& button);
+
+// Checks that the last drawn frame is a picture (light and dark parts), not a blank screen.
+void ExpectAPicture(Platform& platform);
+// Checks that the button at `path` lies wholly on a width x height screen and, on a phone-sized
+// screen (2400 wide), is big enough for a child's finger.
+void ExpectButtonOnScreen(World& world, const std::string& path, int width, int height);
 
 }  // namespace nf::menutest
