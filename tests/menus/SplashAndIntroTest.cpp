@@ -136,16 +136,34 @@ TEST_F(IntroTest, ATouchSkipsTheMovie) {
     EXPECT_LT(t, 0.4) << "the level select follows a quarter of a second after the touch";
 }
 
-TEST_F(IntroTest, AMissingOrBrokenMovieIsLoggedAndTheGameGoesOn) {
-    for (bool broken : {false, true}) {
-        if (broken) std::ofstream(MoviePath()) << "this is not a movie";
-        World& world = w;
-        ASSERT_TRUE(world.scenes().LoadSceneNow("introVideo"));
+TEST_F(IntroTest, AMissingOrBrokenMovieOrFfmpegIsLoggedAndTheGameGoesOn) {
+    struct Case {
+        const char* name;
+        const char* movie;  // "none", "broken" or "good"
+        bool withoutFfmpeg;
+        const char* why;  // in the log
+    };
+    const Case cases[] = {
+        {"no movie file", "none", false, "no such file"},
+        {"a file that is not a movie", "broken", false, "cannot open"},
+        {"FFmpeg's libraries missing", "good", true, "cannot be loaded"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::error_code ignored;
+        std::filesystem::remove(MoviePath(), ignored);
+        if (std::string(c.movie) == "broken") std::ofstream(MoviePath()) << "this is not a movie";
+        if (std::string(c.movie) == "good" && !MakeMovie(1.0)) GTEST_SKIP() << "no ffmpeg to make a movie";
+        logs.lines.clear();
+        ASSERT_TRUE(w.scenes().LoadSceneNow("introVideo"));
+        if (c.withoutFfmpeg) MovieDecoder::UseLibraryFolder(MoviePath() + ".no-ffmpeg-here");
         double t = SecondsToLevelSelect(3);
-        EXPECT_NEAR(t, 1.25, 0.1) << (broken ? "broken" : "missing");
-        EXPECT_TRUE(logs.Contains("intro movie could not play")) << (broken ? "broken" : "missing");
-        world.Destroy(world.Find("Arrived in levelSelect"));
-        world.Frame(1.0f / 60.0f);
+        MovieDecoder::UseLibraryFolder("");
+        EXPECT_NEAR(t, 1.25, 0.1);
+        EXPECT_TRUE(logs.Contains("intro movie could not play"));
+        EXPECT_TRUE(logs.Contains(c.why));
+        w.Destroy(w.Find("Arrived in levelSelect"));
+        w.Frame(1.0f / 60.0f);
     }
 }
 

@@ -1,5 +1,7 @@
 #include "common/video/MovieDecoder.h"
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
@@ -23,9 +25,125 @@ namespace nf {
 
 namespace {
 
+// FFmpeg is opened only when the first movie plays: its libraries (and the hundred-odd libraries they pull
+// in) would otherwise load with the game and slow every start. The names carry the major versions of the
+// headers the game was built against, so a library of another version is never mixed in.
+#define NF_SONAME(name, major) "lib" name ".so." NF_STRINGIFY(major)
+#define NF_STRINGIFY(x) NF_STRINGIFY2(x)
+#define NF_STRINGIFY2(x) #x
+enum LibraryIndex { kAvUtil, kSwResample, kSwScale, kAvCodec, kAvFormat, kLibraryCount };
+// In the order they depend on each other.
+const char* const kLibraryNames[kLibraryCount] = {
+    NF_SONAME("avutil", LIBAVUTIL_VERSION_MAJOR),     NF_SONAME("swresample", LIBSWRESAMPLE_VERSION_MAJOR),
+    NF_SONAME("swscale", LIBSWSCALE_VERSION_MAJOR),   NF_SONAME("avcodec", LIBAVCODEC_VERSION_MAJOR),
+    NF_SONAME("avformat", LIBAVFORMAT_VERSION_MAJOR),
+};
+
+#define NF_FFMPEG_FUNCTIONS(X)                 \
+    X(kAvUtil, av_channel_layout_copy)         \
+    X(kAvUtil, av_channel_layout_default)      \
+    X(kAvUtil, av_channel_layout_uninit)       \
+    X(kAvFormat, av_find_best_stream)          \
+    X(kAvUtil, av_frame_alloc)                 \
+    X(kAvUtil, av_frame_free)                  \
+    X(kAvUtil, av_frame_unref)                 \
+    X(kAvUtil, av_get_pix_fmt_name)            \
+    X(kAvFormat, av_guess_frame_rate)          \
+    X(kAvFormat, av_guess_sample_aspect_ratio) \
+    X(kAvUtil, av_log_format_line2)            \
+    X(kAvUtil, av_log_set_callback)            \
+    X(kAvCodec, av_packet_alloc)               \
+    X(kAvCodec, av_packet_free)                \
+    X(kAvCodec, av_packet_unref)               \
+    X(kAvFormat, av_read_frame)                \
+    X(kAvUtil, av_strerror)                    \
+    X(kAvCodec, avcodec_alloc_context3)        \
+    X(kAvCodec, avcodec_find_decoder)          \
+    X(kAvCodec, avcodec_free_context)          \
+    X(kAvCodec, avcodec_get_name)              \
+    X(kAvCodec, avcodec_open2)                 \
+    X(kAvCodec, avcodec_parameters_to_context) \
+    X(kAvCodec, avcodec_receive_frame)         \
+    X(kAvCodec, avcodec_send_packet)           \
+    X(kAvFormat, avformat_close_input)         \
+    X(kAvFormat, avformat_find_stream_info)    \
+    X(kAvFormat, avformat_open_input)          \
+    X(kSwResample, swr_alloc_set_opts2)        \
+    X(kSwResample, swr_convert)                \
+    X(kSwResample, swr_free)                   \
+    X(kSwResample, swr_get_out_samples)        \
+    X(kSwResample, swr_init)                   \
+    X(kSwScale, sws_freeContext)               \
+    X(kSwScale, sws_getCachedContext)          \
+    X(kSwScale, sws_getCoefficients)           \
+    X(kSwScale, sws_scale)                     \
+    X(kSwScale, sws_setColorspaceDetails)
+
+struct FfmpegApi {
+#define NF_DECLARE(library, function) decltype(&::function) function = nullptr;
+    NF_FFMPEG_FUNCTIONS(NF_DECLARE)
+#undef NF_DECLARE
+};
+
+// The functions of the libraries loaded last; tables are never freed, so a decoder that is still running
+// keeps working whatever happens to the loading afterwards.
+const FfmpegApi* ff = nullptr;
+
+struct Loading {
+    std::mutex mutex;
+    std::string folder;  // where to look; empty: the program's run path and the system's
+    bool tried = false;
+    std::string error;  // why the last attempt failed; empty once loaded
+};
+
+Loading& LoadingState() {
+    static Loading loading;
+    return loading;
+}
+
+// Opens the libraries once (and again after the folder changes). False with the reason when one of them
+// or one of their functions is missing.
+bool LoadFfmpeg(std::string& why) {
+    Loading& l = LoadingState();
+    std::lock_guard lock(l.mutex);
+    if (l.tried) {
+        why = l.error;
+        return l.error.empty();
+    }
+    l.tried = true;
+    void* handles[kLibraryCount] = {};
+    for (int i = 0; i < kLibraryCount; ++i) {
+        const std::string file = l.folder.empty()
+                                     ? kLibraryNames[i]
+                                     : (std::filesystem::path(l.folder) / kLibraryNames[i]).string();
+        handles[i] = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (!handles[i]) {
+            const char* detail = dlerror();
+            l.error = std::string("FFmpeg's ") + kLibraryNames[i] + " cannot be loaded (" +
+                      (detail ? detail : "not found") + ")";
+            why = l.error;
+            return false;
+        }
+    }
+    auto api = std::make_unique<FfmpegApi>();
+#define NF_RESOLVE(library, function)                                                              \
+    api->function = reinterpret_cast<decltype(api->function)>(dlsym(handles[library], #function)); \
+    if (!api->function) {                                                                          \
+        l.error = std::string("FFmpeg's ") + kLibraryNames[library] + " has no " #function;        \
+        why = l.error;                                                                             \
+        return false;                                                                              \
+    }
+    NF_FFMPEG_FUNCTIONS(NF_RESOLVE)
+#undef NF_RESOLVE
+    // The libraries stay loaded for the rest of the process (decoders may outlive any one movie).
+    ff = api.release();
+    l.error.clear();
+    return true;
+}
+
 std::string AvError(int code) {
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    if (av_strerror(code, text, sizeof text) < 0) std::snprintf(text, sizeof text, "error %d", code);
+    if (ff->av_strerror(code, text, sizeof text) < 0) std::snprintf(text, sizeof text, "error %d", code);
     return text;
 }
 
@@ -34,11 +152,11 @@ std::string AvError(int code) {
 void QuietFfmpeg() {
     static std::once_flag once;
     std::call_once(once, [] {
-        av_log_set_callback([](void* avcl, int level, const char* format, va_list args) {
+        ff->av_log_set_callback([](void* avcl, int level, const char* format, va_list args) {
             if (level > AV_LOG_WARNING) return;
             char line[512];
             int prefix = 1;
-            av_log_format_line2(avcl, level, format, args, line, sizeof line, &prefix);
+            ff->av_log_format_line2(avcl, level, format, args, line, sizeof line, &prefix);
             std::string text(line);
             while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
             if (!text.empty()) log::Debug("FFmpeg: " + text);
@@ -49,33 +167,35 @@ void QuietFfmpeg() {
 struct FormatHolder {
     AVFormatContext* format = nullptr;
     ~FormatHolder() {
-        if (format) avformat_close_input(&format);
+        if (format) ff->avformat_close_input(&format);
     }
 };
 
 struct CodecHolder {
     AVCodecContext* codec = nullptr;
-    ~CodecHolder() { avcodec_free_context(&codec); }
+    ~CodecHolder() {
+        if (codec) ff->avcodec_free_context(&codec);
+    }
 };
 
 struct PacketHolder {
-    AVPacket* packet = av_packet_alloc();
-    ~PacketHolder() { av_packet_free(&packet); }
+    AVPacket* packet = ff->av_packet_alloc();
+    ~PacketHolder() { ff->av_packet_free(&packet); }
 };
 
 struct FrameHolder {
-    AVFrame* frame = av_frame_alloc();
-    ~FrameHolder() { av_frame_free(&frame); }
+    AVFrame* frame = ff->av_frame_alloc();
+    ~FrameHolder() { ff->av_frame_free(&frame); }
 };
 
 bool OpenFormat(const std::string& path, AVFormatContext*& format, std::string& why) {
     QuietFfmpeg();
-    int r = avformat_open_input(&format, path.c_str(), nullptr, nullptr);
+    int r = ff->avformat_open_input(&format, path.c_str(), nullptr, nullptr);
     if (r < 0) {
         why = "cannot open (" + AvError(r) + ")";
         return false;
     }
-    r = avformat_find_stream_info(format, nullptr);
+    r = ff->avformat_find_stream_info(format, nullptr);
     if (r < 0) {
         why = "cannot read its streams (" + AvError(r) + ")";
         return false;
@@ -84,20 +204,20 @@ bool OpenFormat(const std::string& path, AVFormatContext*& format, std::string& 
 }
 
 bool OpenCodec(const AVStream* stream, AVCodecContext*& codec, std::string& why) {
-    const AVCodec* decoder = avcodec_find_decoder(stream->codecpar->codec_id);
+    const AVCodec* decoder = ff->avcodec_find_decoder(stream->codecpar->codec_id);
     if (!decoder) {
-        why = std::string("no decoder for ") + avcodec_get_name(stream->codecpar->codec_id);
+        why = std::string("no decoder for ") + ff->avcodec_get_name(stream->codecpar->codec_id);
         return false;
     }
-    codec = avcodec_alloc_context3(decoder);
+    codec = ff->avcodec_alloc_context3(decoder);
     if (!codec) {
         why = "out of memory";
         return false;
     }
-    int r = avcodec_parameters_to_context(codec, stream->codecpar);
+    int r = ff->avcodec_parameters_to_context(codec, stream->codecpar);
     if (r >= 0) {
         codec->pkt_timebase = stream->time_base;
-        r = avcodec_open2(codec, decoder, nullptr);
+        r = ff->avcodec_open2(codec, decoder, nullptr);
     }
     if (r < 0) {
         why = std::string("cannot start the ") + decoder->name + " decoder (" + AvError(r) + ")";
@@ -125,7 +245,9 @@ struct MovieDecoder::Impl {
     float aspect = 1;
     std::vector<std::uint8_t> scratch;
 
-    ~Impl() { sws_freeContext(scaler); }
+    ~Impl() {
+        if (scaler) ff->sws_freeContext(scaler);
+    }
 
     double FrameTime(const AVFrame& f) {
         std::int64_t ts = f.best_effort_timestamp != AV_NOPTS_VALUE ? f.best_effort_timestamp : f.pts;
@@ -139,22 +261,22 @@ struct MovieDecoder::Impl {
 
     bool Convert(const AVFrame& f, MovieFrame& out, std::string& why) {
         const int w = f.width, h = f.height;
-        scaler = sws_getCachedContext(scaler, w, h, AVPixelFormat(f.format), w, h, AV_PIX_FMT_RGBA,
-                                      SWS_BILINEAR, nullptr, nullptr, nullptr);
+        scaler = ff->sws_getCachedContext(scaler, w, h, AVPixelFormat(f.format), w, h, AV_PIX_FMT_RGBA,
+                                          SWS_BILINEAR, nullptr, nullptr, nullptr);
         if (!scaler) {
-            const char* name = av_get_pix_fmt_name(AVPixelFormat(f.format));
+            const char* name = ff->av_get_pix_fmt_name(AVPixelFormat(f.format));
             why = std::string("cannot convert ") + (name ? name : "unknown") + " pictures";
             return false;
         }
         const int* from =
-            sws_getCoefficients(f.colorspace == AVCOL_SPC_BT709 ? SWS_CS_ITU709 : SWS_CS_DEFAULT);
-        sws_setColorspaceDetails(scaler, from, f.color_range == AVCOL_RANGE_JPEG ? 1 : 0,
-                                 sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16, 1 << 16);
+            ff->sws_getCoefficients(f.colorspace == AVCOL_SPC_BT709 ? SWS_CS_ITU709 : SWS_CS_DEFAULT);
+        ff->sws_setColorspaceDetails(scaler, from, f.color_range == AVCOL_RANGE_JPEG ? 1 : 0,
+                                     ff->sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16, 1 << 16);
         const int stride = (w * 4 + 63) & ~63;
         scratch.resize(std::size_t(stride) * std::size_t(h) + 64);
         std::uint8_t* dst[4] = {scratch.data(), nullptr, nullptr, nullptr};
         int dstStride[4] = {stride, 0, 0, 0};
-        sws_scale(scaler, f.data, f.linesize, 0, h, dst, dstStride);
+        ff->sws_scale(scaler, f.data, f.linesize, 0, h, dst, dstStride);
         // Textures keep the bottom row first.
         out.width = w;
         out.height = h;
@@ -165,6 +287,20 @@ struct MovieDecoder::Impl {
         return true;
     }
 };
+
+bool MovieDecoder::LoadLibraries(std::string* error) {
+    std::string why;
+    const bool ok = LoadFfmpeg(why);
+    if (error) *error = why;
+    return ok;
+}
+
+void MovieDecoder::UseLibraryFolder(const std::string& folder) {
+    Loading& l = LoadingState();
+    std::lock_guard lock(l.mutex);
+    l.folder = folder;
+    l.tried = false;
+}
 
 MovieDecoder::MovieDecoder() = default;
 MovieDecoder::~MovieDecoder() = default;
@@ -181,12 +317,13 @@ bool MovieDecoder::Open(const std::string& path, std::string* error) {
     };
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec)) return fail("no such file");
+    std::string why;
+    if (!LoadFfmpeg(why)) return fail("cannot play movies: " + why);
 
     auto impl = std::make_unique<Impl>();
-    std::string why;
     if (!OpenFormat(path, impl->input.format, why)) return fail(why);
     AVFormatContext* format = impl->input.format;
-    int stream = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    int stream = ff->av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
     if (stream < 0) return fail("no video in it");
     AVStream* s = format->streams[stream];
     if (!OpenCodec(s, impl->video.codec, why)) return fail(why);
@@ -197,12 +334,12 @@ bool MovieDecoder::Open(const std::string& path, std::string* error) {
         if (int(i) != stream) format->streams[i]->discard = AVDISCARD_ALL;
 
     impl->stream = stream;
-    impl->hasAudio = av_find_best_stream(format, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0) >= 0;
+    impl->hasAudio = ff->av_find_best_stream(format, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0) >= 0;
     impl->timeBase = av_q2d(s->time_base);
     impl->startTime = s->start_time != AV_NOPTS_VALUE ? double(s->start_time) * impl->timeBase : 0.0;
-    AVRational rate = av_guess_frame_rate(format, s, nullptr);
+    AVRational rate = ff->av_guess_frame_rate(format, s, nullptr);
     impl->frameDuration = rate.num > 0 && rate.den > 0 ? 1.0 / av_q2d(rate) : 0.0;
-    AVRational sar = av_guess_sample_aspect_ratio(format, s, nullptr);
+    AVRational sar = ff->av_guess_sample_aspect_ratio(format, s, nullptr);
     const double pixelAspect = sar.num > 0 && sar.den > 0 ? av_q2d(sar) : 1.0;
     impl->aspect = float(double(impl->video.codec->width) * pixelAspect / double(impl->video.codec->height));
     impl_ = std::move(impl);
@@ -230,12 +367,12 @@ bool MovieDecoder::NextFrame(MovieFrame& out) {
         return false;
     };
     for (;;) {
-        int r = avcodec_receive_frame(m.video.codec, m.frame.frame);
+        int r = ff->avcodec_receive_frame(m.video.codec, m.frame.frame);
         if (r == 0) {
             out.time = m.FrameTime(*m.frame.frame);
             std::string why;
             bool ok = m.Convert(*m.frame.frame, out, why);
-            av_frame_unref(m.frame.frame);
+            ff->av_frame_unref(m.frame.frame);
             return ok ? true : fail(why);
         }
         if (r == AVERROR_EOF) {
@@ -247,22 +384,22 @@ bool MovieDecoder::NextFrame(MovieFrame& out) {
             m.finished = true;
             return false;
         }
-        r = av_read_frame(m.input.format, m.packet.packet);
+        r = ff->av_read_frame(m.input.format, m.packet.packet);
         if (r == AVERROR_EOF) {
             m.flushing = true;
-            avcodec_send_packet(m.video.codec, nullptr);
+            ff->avcodec_send_packet(m.video.codec, nullptr);
             continue;
         }
         if (r < 0) return fail("cannot read the file (" + AvError(r) + ")");
         if (m.packet.packet->stream_index == m.stream) {
-            r = avcodec_send_packet(m.video.codec, m.packet.packet);
+            r = ff->avcodec_send_packet(m.video.codec, m.packet.packet);
             // A damaged packet costs a picture or two, not the movie.
             if (r < 0 && r != AVERROR_INVALIDDATA && r != AVERROR(EAGAIN)) {
-                av_packet_unref(m.packet.packet);
+                ff->av_packet_unref(m.packet.packet);
                 return fail("cannot decode the video (" + AvError(r) + ")");
             }
         }
-        av_packet_unref(m.packet.packet);
+        ff->av_packet_unref(m.packet.packet);
     }
 }
 
@@ -278,7 +415,7 @@ std::shared_ptr<AudioClip> MovieDecoder::DecodeAudio(std::string* error) {
     FormatHolder input;
     std::string why;
     if (!OpenFormat(path_, input.format, why)) return fail(why);
-    int stream = av_find_best_stream(input.format, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+    int stream = ff->av_find_best_stream(input.format, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
     if (stream < 0) return nullptr;
     for (unsigned i = 0; i < input.format->nb_streams; ++i)
         if (int(i) != stream) input.format->streams[i]->discard = AVDISCARD_ALL;
@@ -290,23 +427,23 @@ std::shared_ptr<AudioClip> MovieDecoder::DecodeAudio(std::string* error) {
 
     AVChannelLayout inLayout;
     if (codec->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC || codec->ch_layout.nb_channels <= 0) {
-        av_channel_layout_default(&inLayout, std::max(codec->ch_layout.nb_channels, 1));
+        ff->av_channel_layout_default(&inLayout, std::max(codec->ch_layout.nb_channels, 1));
     } else {
-        av_channel_layout_copy(&inLayout, &codec->ch_layout);
+        ff->av_channel_layout_copy(&inLayout, &codec->ch_layout);
     }
     const int channels = std::min(inLayout.nb_channels, 2);
     AVChannelLayout outLayout;
-    av_channel_layout_default(&outLayout, channels);
+    ff->av_channel_layout_default(&outLayout, channels);
     SwrContext* swr = nullptr;
-    int r = swr_alloc_set_opts2(&swr, &outLayout, AV_SAMPLE_FMT_S16, rate, &inLayout, codec->sample_fmt, rate,
-                                0, nullptr);
-    av_channel_layout_uninit(&inLayout);
-    av_channel_layout_uninit(&outLayout);
+    int r = ff->swr_alloc_set_opts2(&swr, &outLayout, AV_SAMPLE_FMT_S16, rate, &inLayout, codec->sample_fmt,
+                                    rate, 0, nullptr);
+    ff->av_channel_layout_uninit(&inLayout);
+    ff->av_channel_layout_uninit(&outLayout);
     struct SwrHolder {
         SwrContext*& swr;
-        ~SwrHolder() { swr_free(&swr); }
+        ~SwrHolder() { ff->swr_free(&swr); }
     } swrHolder{swr};
-    if (r < 0 || !swr || (r = swr_init(swr)) < 0)
+    if (r < 0 || !swr || (r = ff->swr_init(swr)) < 0)
         return fail("cannot convert the sound (" + AvError(r) + ")");
 
     std::vector<int16_t> samples;
@@ -315,12 +452,12 @@ std::shared_ptr<AudioClip> MovieDecoder::DecodeAudio(std::string* error) {
     if (!packet.packet || !frame.frame) return fail("out of memory");
     auto convert = [&](const AVFrame* f) -> bool {
         const int inCount = f ? f->nb_samples : 0;
-        const int room = swr_get_out_samples(swr, inCount);
+        const int room = ff->swr_get_out_samples(swr, inCount);
         if (room <= 0) return true;
         const std::size_t at = samples.size();
         samples.resize(at + std::size_t(room) * std::size_t(channels));
         std::uint8_t* out[1] = {reinterpret_cast<std::uint8_t*>(samples.data() + at)};
-        const int got = swr_convert(
+        const int got = ff->swr_convert(
             swr, out, room, f ? const_cast<const std::uint8_t**>(f->extended_data) : nullptr, inCount);
         if (got < 0) return false;
         samples.resize(at + std::size_t(got) * std::size_t(channels));
@@ -328,29 +465,29 @@ std::shared_ptr<AudioClip> MovieDecoder::DecodeAudio(std::string* error) {
     };
     auto drain = [&]() -> int {
         for (;;) {
-            int d = avcodec_receive_frame(codec, frame.frame);
+            int d = ff->avcodec_receive_frame(codec, frame.frame);
             if (d == AVERROR(EAGAIN) || d == AVERROR_EOF) return 0;
             if (d < 0) return d;
             bool ok = convert(frame.frame);
-            av_frame_unref(frame.frame);
+            ff->av_frame_unref(frame.frame);
             if (!ok) return AVERROR(EINVAL);
         }
     };
     for (;;) {
-        r = av_read_frame(input.format, packet.packet);
+        r = ff->av_read_frame(input.format, packet.packet);
         if (r == AVERROR_EOF) break;
         if (r < 0) return fail("cannot read the sound (" + AvError(r) + ")");
         if (packet.packet->stream_index == stream) {
-            r = avcodec_send_packet(codec, packet.packet);
+            r = ff->avcodec_send_packet(codec, packet.packet);
             if (r < 0 && r != AVERROR_INVALIDDATA) {
-                av_packet_unref(packet.packet);
+                ff->av_packet_unref(packet.packet);
                 return fail("cannot decode the sound (" + AvError(r) + ")");
             }
         }
-        av_packet_unref(packet.packet);
+        ff->av_packet_unref(packet.packet);
         if ((r = drain()) < 0) return fail("cannot decode the sound (" + AvError(r) + ")");
     }
-    avcodec_send_packet(codec, nullptr);
+    ff->avcodec_send_packet(codec, nullptr);
     if ((r = drain()) < 0) return fail("cannot decode the sound (" + AvError(r) + ")");
     if (!convert(nullptr)) return fail("cannot convert the sound");
 

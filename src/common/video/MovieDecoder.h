@@ -1,6 +1,7 @@
 // Reads a movie file (H.264 video and AAC sound in .mp4, or anything else FFmpeg reads): video frames one
 // at a time as RGBA pictures with their presentation times, and the whole sound track at once as a clip.
-// Main thread only; every error names the file.
+// One thread at a time per decoder; every error names the file. FFmpeg's libraries are loaded when the
+// first movie opens, not with the game: without them a movie fails to open, and says why.
 #pragma once
 
 #include <cstdint>
@@ -20,6 +21,12 @@ struct MovieFrame {
 
 class MovieDecoder {
   public:
+    // Loads FFmpeg now (Open does it when needed). False, with the reason, when a library is missing.
+    static bool LoadLibraries(std::string* error);
+    // Where FFmpeg's libraries are looked for from now on; empty (the default): the program's run path,
+    // then the system's. A folder without them makes every movie fail to open.
+    static void UseLibraryFolder(const std::string& folder);
+
     MovieDecoder();
     ~MovieDecoder();
     MovieDecoder(const MovieDecoder&) = delete;
