@@ -11,6 +11,11 @@
 namespace nf::audio_detail {
 
 bool DecodeWav(const std::uint8_t* data, std::size_t size, AudioClip& clip, std::string& what);
-bool DecodeOgg(const std::uint8_t* data, std::size_t size, AudioClip& clip, std::string& what);
+// The most memory the Ogg decoder may hold for one clip. The game's clips need about 200 KB (codebook
+// and transform tables); a damaged setup header can claim 256 codebooks of 16 million entries each.
+inline constexpr std::size_t kOggDecoderMemoryLimit = std::size_t(4) << 20;
+
+bool DecodeOgg(const std::uint8_t* data, std::size_t size, AudioClip& clip, std::string& what,
+               std::size_t memoryLimit = kOggDecoderMemoryLimit);
 
 }  // namespace nf::audio_detail

@@ -1,14 +1,124 @@
 // Ogg Vorbis through stb_vorbis, decoded whole at load: voice lines are short, and the music tracks are
-// small enough that decoding once beats streaming on a phone.
+// small enough that decoding once beats streaming on a phone. The decoder believes the sizes in a clip's
+// setup header, so everything it allocates is held to a budget: a damaged header is refused, not obeyed.
+#include <alloca.h>
+#include <assert.h>
+#include <limits.h>
+#include <malloc.h>
+#include <math.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <memory>
 #include <vector>
 
 #include "common/audio/ClipDecoders.h"
 
-// The decoder's implementation lives in this one file; only memory input is used.
+namespace nf::audio_detail {
+namespace {
+
+// Every block the decoder takes, so a clip's decoder can be held to a budget and whatever it loses
+// track of (it drops some blocks when a damaged header stops it halfway) is given back with it.
+struct alignas(std::max_align_t) BlockHeader {
+    std::size_t size;
+    struct DecoderMemory* owner;
+    BlockHeader* prev;
+    BlockHeader* next;
+};
+
+struct DecoderMemory {
+    std::size_t limit = 0;
+    std::size_t used = 0;
+    bool refused = false;  // a block was refused for the budget
+    BlockHeader* blocks = nullptr;
+
+    DecoderMemory(const DecoderMemory&) = delete;
+    DecoderMemory& operator=(const DecoderMemory&) = delete;
+    explicit DecoderMemory(std::size_t limitBytes) : limit(limitBytes) {}
+    ~DecoderMemory() {
+        while (blocks) {
+            BlockHeader* b = blocks;
+            blocks = b->next;
+            std::free(b);
+        }
+    }
+};
+
+// The memory of the decoder being opened or run on this thread; null outside those calls.
+thread_local DecoderMemory* currentMemory = nullptr;
+
+void* DecoderAlloc(std::size_t size) {
+    DecoderMemory* memory = currentMemory;
+    if (size > std::numeric_limits<std::size_t>::max() - sizeof(BlockHeader)) return nullptr;
+    const std::size_t total = size + sizeof(BlockHeader);
+    if (memory && total > memory->limit - memory->used) {
+        memory->refused = true;  // the decoder stops and reports it is out of memory
+        return nullptr;
+    }
+    auto* b = static_cast<BlockHeader*>(std::malloc(total));
+    if (!b) return nullptr;
+    b->size = total;
+    b->owner = memory;
+    b->prev = nullptr;
+    b->next = nullptr;
+    if (memory) {
+        b->next = memory->blocks;
+        if (b->next) b->next->prev = b;
+        memory->blocks = b;
+        memory->used += total;
+    }
+    return b + 1;
+}
+
+void DecoderFree(void* p) {
+    if (!p) return;
+    BlockHeader* b = static_cast<BlockHeader*>(p) - 1;
+    if (DecoderMemory* memory = b->owner) {
+        (b->prev ? b->prev->next : memory->blocks) = b->next;
+        if (b->next) b->next->prev = b->prev;
+        memory->used -= b->size;
+    }
+    std::free(b);
+}
+
+void* DecoderRealloc(void* p, std::size_t size) {
+    if (!p) return DecoderAlloc(size);
+    const std::size_t old = (static_cast<BlockHeader*>(p) - 1)->size - sizeof(BlockHeader);
+    void* q = DecoderAlloc(size);
+    if (!q) return nullptr;
+    std::memcpy(q, p, std::min(old, size));
+    DecoderFree(p);
+    return q;
+}
+
+// Sets the memory the decoder draws on for the calls made in this scope.
+class UsingMemory {
+  public:
+    explicit UsingMemory(DecoderMemory& memory) : previous_(currentMemory) { currentMemory = &memory; }
+    ~UsingMemory() { currentMemory = previous_; }
+    UsingMemory(const UsingMemory&) = delete;
+    UsingMemory& operator=(const UsingMemory&) = delete;
+
+  private:
+    DecoderMemory* previous_;
+};
+
+}  // namespace
+}  // namespace nf::audio_detail
+
+// The decoder's implementation lives in this one file; only memory input is used. Its headers are all
+// included above, so only its own calls to malloc, realloc and free go through the budget.
 #define STB_VORBIS_NO_STDIO 1
 #define STB_VORBIS_NO_PUSHDATA_API 1
+#define malloc(size) nf::audio_detail::DecoderAlloc(size)
+#define realloc(p, size) nf::audio_detail::DecoderRealloc(p, size)
+#define free(p) nf::audio_detail::DecoderFree(p)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wunused-function"
 #pragma GCC diagnostic ignored "-Wunused-parameter"
@@ -18,6 +128,9 @@
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 #include <stb_vorbis.h>
 #pragma GCC diagnostic pop
+#undef malloc
+#undef realloc
+#undef free
 // The decoder leaves short macro names behind.
 #undef L
 #undef C
@@ -114,7 +227,8 @@ bool CommentHeaderFits(const std::uint8_t* data, std::size_t size) {
 
 }  // namespace
 
-bool DecodeOgg(const std::uint8_t* data, std::size_t size, AudioClip& clip, std::string& what) {
+bool DecodeOgg(const std::uint8_t* data, std::size_t size, AudioClip& clip, std::string& what,
+               std::size_t memoryLimit) {
     if (size > std::size_t(0x7fffffff)) {
         what = "Ogg file too large";
         return false;
@@ -123,39 +237,44 @@ bool DecodeOgg(const std::uint8_t* data, std::size_t size, AudioClip& clip, std:
         what = "corrupt Ogg Vorbis (a comment header longer than its packet)";
         return false;
     }
+    // Declared first, so it outlives the decoder and gives back what the decoder lost track of.
+    DecoderMemory memory(memoryLimit);
+    UsingMemory scope(memory);
     int errorCode = 0;
-    stb_vorbis* vorbis = stb_vorbis_open_memory(data, int(size), &errorCode, nullptr);
+    std::unique_ptr<stb_vorbis, decltype(&stb_vorbis_close)> vorbis(
+        stb_vorbis_open_memory(data, int(size), &errorCode, nullptr), &stb_vorbis_close);
     if (!vorbis) {
-        what = DescribeError(errorCode);
+        if (memory.refused)
+            what = "corrupt Ogg Vorbis (its setup header asks for more than " +
+                   std::to_string(memoryLimit / 1024) + " KB of decoder memory)";
+        else
+            what = DescribeError(errorCode);
         return false;
     }
-    stb_vorbis_info info = stb_vorbis_get_info(vorbis);
+    stb_vorbis_info info = stb_vorbis_get_info(vorbis.get());
     if (info.channels != 1 && info.channels != 2) {
-        stb_vorbis_close(vorbis);
         what = "Ogg Vorbis with " + std::to_string(info.channels) +
                " channels; only mono and stereo are supported";
         return false;
     }
     if (info.sample_rate == 0 || info.sample_rate > 384000) {
-        stb_vorbis_close(vorbis);
         what = "Ogg Vorbis with an invalid sample rate of " + std::to_string(info.sample_rate) + " Hz";
         return false;
     }
     clip.sampleRate = int(info.sample_rate);
     clip.channels = info.channels;
     // The stated length is a hint only: a cut-off file decodes as far as its data goes.
-    unsigned int expected = stb_vorbis_stream_length_in_samples(vorbis);
+    unsigned int expected = stb_vorbis_stream_length_in_samples(vorbis.get());
     if (expected > 0 && expected < 48000u * 60 * 30)
         clip.samples.reserve(std::size_t(expected) * info.channels);
     std::vector<short> buffer(4096 * std::size_t(info.channels));
     for (;;) {
-        int frames = stb_vorbis_get_samples_short_interleaved(vorbis, info.channels, buffer.data(),
+        int frames = stb_vorbis_get_samples_short_interleaved(vorbis.get(), info.channels, buffer.data(),
                                                               int(buffer.size()));
         if (frames <= 0) break;
         clip.samples.insert(clip.samples.end(), buffer.begin(),
                             buffer.begin() + std::size_t(frames) * info.channels);
     }
-    stb_vorbis_close(vorbis);
     return true;
 }
 

@@ -3,11 +3,14 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <limits>
+#include <map>
 #include <string_view>
 
 #include "common/audio/AudioClip.h"
 #include "common/audio/AudioTestHelpers.h"
+#include "common/audio/ClipDecoders.h"
 
 namespace nf {
 namespace {
@@ -213,6 +216,78 @@ TEST_F(AudioClipOgg, ACommentHeaderClaimingMoreThanItHoldsIsRefused) {
         EXPECT_EQ(AudioClip::Decode("voice/Rivet_OneStar.ogg", bad, &error), nullptr);
         EXPECT_NE(error.find("comment header"), std::string::npos) << error;
     }
+}
+
+// The decoder believes the sizes in a clip's setup header. A damaged one (found by fuzzing: codebooks
+// claiming 16 million entries each) made it take gigabytes; its memory now has a budget.
+TEST_F(AudioClipOgg, ASetupHeaderAskingForTooMuchMemoryIsRefused) {
+    std::string path = Path("tone.ogg");
+    if (!MakeTone(path, 22050, 1, 0.5)) GTEST_SKIP() << "neither sox nor ffmpeg can write Ogg";
+    const auto whole = test::ReadBytes(path);
+    std::string_view text(reinterpret_cast<const char*>(whole.data()), whole.size());
+    // The setup packet: its tag, the number of codebooks, then the first codebook's sync pattern,
+    // dimensions (two bytes) and number of entries (three bytes).
+    const std::size_t setup = text.find("\x05vorbis");
+    ASSERT_NE(setup, std::string::npos);
+    ASSERT_EQ(text.substr(setup + 8, 3), "BCV");
+    const std::size_t entries = setup + 13;
+
+    const struct {
+        const char* name;
+        std::uint32_t entries;  // 0: the clip as it is
+        std::size_t budget;
+        const char* error;
+    } cases[] = {
+        {"sixteen million entries", 0xffffff, audio_detail::kOggDecoderMemoryLimit,
+         "setup header asks for more than 4096 KB"},
+        // Within the budget, the decoder finds the header too short for its entries.
+        {"a million entries", 0x100000, audio_detail::kOggDecoderMemoryLimit, "invalid setup header"},
+        {"a sound clip and too small a budget", 0, 64 * 1024, "setup header asks for more than 64 KB"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto bytes = whole;
+        if (c.entries != 0)
+            for (int b = 0; b < 3; ++b) bytes[entries + std::size_t(b)] = std::uint8_t(c.entries >> (8 * b));
+        AudioClip clip;
+        std::string what;
+        EXPECT_FALSE(audio_detail::DecodeOgg(bytes.data(), bytes.size(), clip, what, c.budget));
+        EXPECT_NE(what.find(c.error), std::string::npos) << what;
+        EXPECT_TRUE(clip.samples.empty());
+    }
+    // Through the game's loader the log line names the clip.
+    auto bytes = whole;
+    for (int b = 0; b < 3; ++b) bytes[entries + std::size_t(b)] = 0xff;
+    std::string error;
+    EXPECT_EQ(AudioClip::Decode("voice/Rivet_OneStar.ogg", bytes, &error), nullptr);
+    EXPECT_NE(error.find("voice/Rivet_OneStar.ogg"), std::string::npos) << error;
+    EXPECT_NE(error.find("decoder memory"), std::string::npos) << error;
+}
+
+// Every clip the game ships (voices, music, sounds) decodes with room to spare inside the budget, to
+// exactly the samples the decoder gives with no budget at all.
+TEST(OggDecoderBudget, ShippedClipsDecodeWellInsideIt) {
+    namespace fs = std::filesystem;
+    std::map<std::string, int> clipsPerFolder;
+    for (const auto& entry : fs::recursive_directory_iterator(NETFOLD_CONTENT_DIR)) {
+        if (entry.path().extension() != ".ogg") continue;
+        SCOPED_TRACE(entry.path().string());
+        const auto bytes = test::ReadBytes(entry.path().string());
+        AudioClip bounded, free;
+        std::string what;
+        ASSERT_TRUE(audio_detail::DecodeOgg(bytes.data(), bytes.size(), bounded, what,
+                                            audio_detail::kOggDecoderMemoryLimit / 8))
+            << what;
+        ASSERT_TRUE(audio_detail::DecodeOgg(bytes.data(), bytes.size(), free, what,
+                                            std::numeric_limits<std::size_t>::max()))
+            << what;
+        EXPECT_EQ(bounded.sampleRate, free.sampleRate);
+        EXPECT_EQ(bounded.channels, free.channels);
+        EXPECT_GT(bounded.frameCount(), 0u);
+        EXPECT_TRUE(bounded.samples == free.samples);
+        ++clipsPerFolder[entry.path().parent_path().filename().string()];
+    }
+    for (const char* folder : {"voice", "music", "sfx"}) EXPECT_GT(clipsPerFolder[folder], 0) << folder;
 }
 
 }  // namespace
