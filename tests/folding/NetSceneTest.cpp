@@ -557,5 +557,32 @@ TEST(NetSceneTest, NetsThatOutliveOrLeaveTheirBuildingCallNothingThatIsGone) {
     }
 }
 
+TEST(NetSceneTest, ANetMovedToAnotherBuildingNoLongerCountsForTheFirst) {
+    BuildingScene scene(R"([
+        { "prefab": "net:cube_cross", "name": "Cube", "components": [ { "type": "Shape" } ] },
+        { "prefab": "net:cuboid_2x1x1_cross", "name": "Box", "transform": { "position": [-3, 0, -1] },
+          "components": [ { "type": "Shape" } ] } ])");
+    PlayerBot bot(scene.world);
+    // The camera is pointed at the nets as the town laid them out, as in a puzzle: otherwise the box lies
+    // at the top edge of the screen and no finger could lift its far faces.
+    bot.Frame();
+    scene.FrameTheTable();
+    bot.Frames(200);
+    int completions = 0;
+    scene.building->completeCallback = [&completions] { ++completions; };
+    // The box leaves for a shelf of its own; the town is left with the cube, already at home.
+    GameObject* shelf = scene.world.CreateObject("Shelf");
+    Shape* box = scene.world.Find("Town/Box")->GetComponent<Shape>();
+    box->transform().SetParent(&shelf->transform());
+    Shape* cube = scene.world.Find("Town/Cube")->GetComponent<Shape>();
+    std::string failure;
+    ASSERT_TRUE(bot.FoldNet(*box, &failure)) << failure;
+    bot.Frames(5);
+    EXPECT_EQ(completions, 0) << "the box is no longer the town's";
+    ASSERT_TRUE(bot.FoldNet(*cube, &failure)) << failure;
+    bot.Frames(5);
+    EXPECT_EQ(completions, 1) << "every net the town still holds is folded and home";
+}
+
 }  // namespace
 }  // namespace nf
