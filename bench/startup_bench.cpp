@@ -2,7 +2,8 @@
 // leaving, next to a bare SDL + GL ES program that opens its window, clears one frame and leaves
 // (bench/bare/bare_window.cpp, built beside this one), measured in the same run, the median of 15 starts
 // each. Off-screen always; under a display too when DISPLAY is set (for example through xvfb-run).
-// Goal: the game within 2 times the bare program.
+// Goal: the game within 2 times the bare program. Also shown: the start to the title on the screen
+// (the splash's frame, then the title's), which has no goal of its own but says what the child waits.
 //
 //     startup_bench [SCENE]      default: the game's own first scene
 #include <sys/wait.h>
@@ -58,8 +59,12 @@ int main(int argc, char** argv) {
     if (std::getenv("DISPLAY")) modes.push_back("--windowed");
     std::printf("cold start to the first drawn frame (median of 15 starts):\n");
     for (const std::string& mode : modes) {
-        std::vector<std::string> gameArgs = {game, mode, "--frames", "1", "--no-audio", "--data-dir", data};
-        if (argc > 1) gameArgs.insert(gameArgs.end(), {"--scene", argv[1]});
+        auto gameRun = [&](const char* frames) {
+            std::vector<std::string> a = {game, mode, "--frames", frames, "--no-audio", "--data-dir", data};
+            if (argc > 1) a.insert(a.end(), {"--scene", argv[1]});
+            return a;
+        };
+        const std::vector<std::string> gameArgs = gameRun("1");
         std::vector<std::string> bareArgs = {bare};
         if (mode == "--offscreen") bareArgs.push_back("--offscreen");
         Median(gameArgs, 2);  // the first start of all reads the files from disk
@@ -71,6 +76,12 @@ int main(int argc, char** argv) {
         }
         std::printf("  %-12s game %6.1f ms, bare SDL + GL ES window %6.1f ms: x%.2f (goal: at most x2)\n",
                     mode.c_str(), g * 1e3, b * 1e3, g / b);
+        if (argc <= 1) {
+            const double title = Median(gameRun("2"), 15);  // the splash's frame and the title's
+            if (title > 0)
+                std::printf("  %-12s the title on the screen after %6.1f ms: x%.2f the bare window\n", "",
+                            title * 1e3, title / b);
+        }
     }
     return 0;
 }

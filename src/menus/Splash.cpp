@@ -31,6 +31,13 @@ void Splash::Start() {
                    "\" art");
     }
     log::Info(ArtSet::Current());
+    StartRoutine("OpenNextScene", OpenNextScene());
+}
+
+Routine Splash::OpenNextScene() {
+    // The title's pictures, sounds and font take a while to load on a small device: the splash's own
+    // frame comes first, so the child sees the game start at once.
+    co_await NextFrame();
     if (!world().scenes().LoadScene(nextSceneName))
         log::Error("Splash: there is no scene \"" + nextSceneName + "\" to open");
 }

@@ -1,11 +1,13 @@
 // The first scene the game opens: it fixes the frame rate, chooses between the normal and the
-// double-resolution art for this screen, and goes straight on to the title.
+// double-resolution art for this screen, and goes on to the title. The splash's own frame (the sky) is drawn
+// first, so something is on the screen while the title loads.
 #pragma once
 
 #include <string>
 
 #include "common/core/Component.h"
 #include "common/core/Lifetime.h"
+#include "common/routine/Routine.h"
 
 namespace nf {
 
@@ -18,6 +20,9 @@ class Splash : public Component {
 
   protected:
     void Start() override;
+
+  private:
+    Routine OpenNextScene();
 };
 
 }  // namespace nf

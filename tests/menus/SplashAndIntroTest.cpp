@@ -47,6 +47,8 @@ TEST(SplashTest, ChoosesTheArtForTheScreenAndOpensTheTitle) {
         test::LogCapture logs;
         ASSERT_TRUE(w.scenes().LoadSceneNow("splash"));
         w.Frame(1.0f / 60.0f);
+        EXPECT_EQ(w.Find("Arrived in title"), nullptr) << "the splash's own frame comes first";
+        w.Frame(1.0f / 60.0f);
         EXPECT_EQ(ArtSet::Current(), c.artSet) << c.screen.x << "x" << c.screen.y;
         EXPECT_EQ(w.time().targetFrameRate, 60);
         EXPECT_TRUE(logs.Contains("cam.TargetResolution: ("));
