@@ -10,9 +10,13 @@
 //
 // Sprite names are the file names without ".svg". Slice borders (in 1x pixels) come from the name,
 // "panel.slice-40.svg" (all four) or "panel.slice-40-30-40-30.svg" (left, bottom, right, top), or from a
-// side-car "panel.json" beside the picture: { "borders": [l, b, r, t], "pivot": [x, y] }. The pivot is a
-// fraction of the sprite's size from its lower left corner; the centre by default.
-#include <stb_rect_pack.h>  // implemented once in the platform layer
+// side-car "panel.json" beside the picture: { "borders": [l, b, r, t], "pivot": [x, y], "maxScale": 1.5 }.
+// The pivot is a fraction of the sprite's size from its lower left corner; the centre by default.
+// maxScale caps the texture pixels per unit of a big soft picture (a backdrop) in the 2x set; its size in
+// units stays the same, so it is drawn just as large, from fewer pixels.
+//
+// Atlases are as small as the pictures allow (any multiple of 4 pixels, at most 4096 on a side); the
+// build log gives each one's decoded size.
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -31,6 +35,8 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "atlas/Pack.h"
 
 // The picture reader and writer stay private to this tool, whatever the game links.
 #pragma GCC diagnostic push
@@ -72,6 +78,9 @@ struct SpriteSource {
     fs::path svg;
     std::optional<std::array<int, 4>> borders;  // left, bottom, right, top in 1x pixels
     std::array<double, 2> pivot{0.5, 0.5};
+    // The most texture pixels per unit this picture gets in any art set: a backdrop drawn soft anyway, or
+    // one as wide as several screens, does not need the full 2x set's pixels. 0: no limit.
+    double maxScale = 0;
     int width = 0, height = 0;  // 1x pixels = units
 };
 
@@ -181,8 +190,12 @@ SpriteSource Describe(const fs::path& svg, const std::vector<fs::path>& sidecars
                 if (!v.is_array() || v.size() != 2 || !v[0].is_number() || !v[1].is_number())
                     throw Fail(sidecar.string() + ": pivot: expected [x, y] as fractions of the size");
                 s.pivot = {v[0].get<double>(), v[1].get<double>()};
+            } else if (key == "maxScale") {
+                if (!v.is_number() || v.get<double>() < 1 || v.get<double>() > 2)
+                    throw Fail(sidecar.string() + ": maxScale: expected a number from 1 to 2");
+                s.maxScale = v.get<double>();
             } else {
-                throw Fail(sidecar.string() + ": unknown setting \"" + key + "\" (borders, pivot)");
+                throw Fail(sidecar.string() + ": unknown setting \"" + key + "\" (borders, pivot, maxScale)");
             }
         }
     }
@@ -209,11 +222,12 @@ void Run(const std::vector<std::string>& args) {
     }
 }
 
-Picture Rasterize(const Options& o, const SpriteSource& s, const ArtSet& set) {
+Picture Rasterize(const Options& o, const SpriteSource& s, const ArtSet& set, double zoom) {
     fs::path png = o.work / set.name / (s.name + ".png");
     fs::create_directories(png.parent_path());
-    Run({o.rsvg, "--zoom", std::to_string(set.scale), "--format", "png", "--output", png.string(),
-         s.svg.string()});
+    char zoomText[32];
+    std::snprintf(zoomText, sizeof zoomText, "%.4f", zoom);
+    Run({o.rsvg, "--zoom", zoomText, "--format", "png", "--output", png.string(), s.svg.string()});
     Picture p;
     int n = 0;
     unsigned char* data = stbi_load(png.string().c_str(), &p.width, &p.height, &n, 4);
@@ -256,37 +270,8 @@ void BleedColour(Picture& p) {
     }
 }
 
-struct Placement {
-    int x = 0, y = 0;  // top-left of the picture in the atlas, in pixels
-};
-
-// The smallest atlas (powers of two, square or twice as wide) that takes every picture with padding.
-std::vector<Placement> Pack(const std::vector<Picture>& pictures, int padding, int& atlasW, int& atlasH) {
-    for (int side = 64; side <= 8192; side *= 2) {
-        for (int wide = 0; wide < 2; ++wide) {
-            int w = wide ? side * 2 : side, h = side;
-            std::vector<stbrp_rect> rects(pictures.size());
-            for (std::size_t i = 0; i < pictures.size(); ++i) {
-                rects[i].id = int(i);
-                rects[i].w = pictures[i].width + 2 * padding;
-                rects[i].h = pictures[i].height + 2 * padding;
-            }
-            std::vector<stbrp_node> nodes(static_cast<std::size_t>(w));
-            stbrp_context ctx;
-            stbrp_init_target(&ctx, w, h, nodes.data(), w);
-            if (!stbrp_pack_rects(&ctx, rects.data(), int(rects.size()))) continue;
-            std::vector<Placement> out(pictures.size());
-            for (auto& r : rects) out[std::size_t(r.id)] = {r.x + padding, r.y + padding};
-            atlasW = w;
-            atlasH = h;
-            return out;
-        }
-    }
-    throw Fail("the pictures do not fit into an 8192-pixel atlas");
-}
-
 // Copies a picture into the atlas and repeats its outermost pixels into the padding around it.
-void Blit(std::vector<unsigned char>& atlas, int atlasW, int atlasH, const Picture& p, Placement at,
+void Blit(std::vector<unsigned char>& sheet, int atlasW, int atlasH, const Picture& p, atlas::Placement at,
           int padding) {
     for (int y = -padding; y < p.height + padding; ++y)
         for (int x = -padding; x < p.width + padding; ++x) {
@@ -295,7 +280,7 @@ void Blit(std::vector<unsigned char>& atlas, int atlasW, int atlasH, const Pictu
             int sx = std::clamp(x, 0, p.width - 1), sy = std::clamp(y, 0, p.height - 1);
             const unsigned char* src =
                 &p.rgba[(std::size_t(sy) * std::size_t(p.width) + std::size_t(sx)) * 4];
-            unsigned char* dst = &atlas[(std::size_t(ay) * std::size_t(atlasW) + std::size_t(ax)) * 4];
+            unsigned char* dst = &sheet[(std::size_t(ay) * std::size_t(atlasW) + std::size_t(ax)) * 4];
             std::memcpy(dst, src, 4);
         }
 }
@@ -379,7 +364,22 @@ void Build(const Options& o) {
     for (const ArtSet& set : kArtSets) {
         std::vector<Picture> pictures;
         for (auto& s : sprites) {
-            Picture p = Rasterize(o, s, set);
+            double zoom = set.scale;
+            if (set.scale > 1) {
+                if (s.maxScale > 0) zoom = std::min(zoom, s.maxScale);
+                // A picture that would not fit the largest atlas is drawn with fewer pixels per unit.
+                const int room = atlas::kMaxAtlasSide - 2 * o.padding;
+                const int longest = std::max(s.width, s.height);
+                if (longest * zoom > room) {
+                    zoom = std::floor(double(room) / longest * 1000) / 1000;
+                    std::printf(
+                        "atlas: %s/%s: %s is %dx%d units, too big for a %d-pixel atlas at %dx; drawn at "
+                        "%.3fx\n",
+                        set.name, o.collection.c_str(), s.name.c_str(), s.width, s.height,
+                        atlas::kMaxAtlasSide, set.scale, zoom);
+                }
+            }
+            Picture p = Rasterize(o, s, set, zoom);
             if (set.scale == 1) {
                 s.width = p.width;
                 s.height = p.height;
@@ -393,10 +393,14 @@ void Build(const Options& o) {
             pictures.push_back(std::move(p));
         }
         int atlasW = 0, atlasH = 0;
-        std::vector<Placement> at = Pack(pictures, o.padding, atlasW, atlasH);
-        std::vector<unsigned char> atlas(std::size_t(atlasW) * std::size_t(atlasH) * 4, 0);
+        std::vector<atlas::Size> sizes;
+        for (const Picture& p : pictures) sizes.push_back({p.width, p.height});
+        std::string packError;
+        std::vector<atlas::Placement> at = atlas::Pack(sizes, o.padding, atlasW, atlasH, &packError);
+        if (at.empty()) throw Fail("collection " + o.collection + " (" + set.name + "): " + packError);
+        std::vector<unsigned char> sheet(std::size_t(atlasW) * std::size_t(atlasH) * 4, 0);
         for (std::size_t i = 0; i < pictures.size(); ++i)
-            Blit(atlas, atlasW, atlasH, pictures[i], at[i], o.padding);
+            Blit(sheet, atlasW, atlasH, pictures[i], at[i], o.padding);
 
         Json def;
         def["collection"] = o.collection;
@@ -420,10 +424,11 @@ void Build(const Options& o) {
         def["sprites"] = std::move(list);
 
         fs::path dir = o.out / set.name;
-        WriteAtomically(dir / (o.collection + ".png"), EncodePng(atlas, atlasW, atlasH));
+        WriteAtomically(dir / (o.collection + ".png"), EncodePng(sheet, atlasW, atlasH));
         WriteAtomically(dir / (o.collection + ".json"), Readable(def));
-        std::printf("atlas: %s/%s: %zu sprites in %dx%d\n", set.name, o.collection.c_str(), sprites.size(),
-                    atlasW, atlasH);
+        // What the atlas costs once decoded, in memory and on the GPU: the figure that matters on a tablet.
+        std::printf("atlas: %s/%s: %zu sprites in %dx%d, %.1f MB decoded\n", set.name, o.collection.c_str(),
+                    sprites.size(), atlasW, atlasH, double(atlasW) * atlasH * 4 / (1024.0 * 1024.0));
     }
 }
 

@@ -139,7 +139,10 @@ const SpriteDefinition* GuiTexture::Sprite(const SpriteSheet** sheet) const {
 
 Vec2 GuiTexture::PictureSize() const {
     if (texture) return {float(texture->width), float(texture->height)};
-    if (const SpriteDefinition* d = Sprite(nullptr)) return {d->pixelRect.z, d->pixelRect.w};
+    // The sprite's size in its art set's pixels, not its rectangle in the atlas: a big backdrop may be
+    // packed with fewer pixels than it is drawn with.
+    if (const SpriteSheet* sheet = nullptr; const SpriteDefinition* d = Sprite(&sheet))
+        return d->size * sheet->texelsPerUnit;
     return {0, 0};
 }
 
