@@ -64,6 +64,13 @@ json NetObject(const PlacedPiece& piece, ShapeColors color, Vec3 position) {
              json::array({{{"type", "Shape"}, {"shapeColor", ColorName(color)}, {"startUnfolded", false}}})}};
 }
 
+// A net to fold, turned on the table; it turns back as it glides into its finished pose.
+json LyingNet(const PlacedPiece& piece, ShapeColors color, Vec3 position, float yaw) {
+    json net = NetObject(piece, color, position);
+    if (yaw != 0) net["transform"]["rotation"] = json::array({0, yaw, 0});
+    return net;
+}
+
 json Place(const std::string& name, Vec3 position, float scale = 1.0f) {
     json t = {{"position", Vec(position)}};
     if (scale != 1.0f) t["scale"] = Vec(Vec3(scale));
@@ -120,6 +127,28 @@ void AddPreview(json& objects, const PuzzleLayout& layout, const std::vector<Sha
          {"layer", 5},
          {"components",
           json::array({{{"type", "SlicedSprite"}, {"collection", "ui"}, {"sprite", "card-rim"}}})}});
+}
+
+// A net longer than it is wide is turned a quarter so its long side runs across the screen.
+float LyingYaw(const PlacedPiece& piece) {
+    const Vec2 size = piece.flatMax - piece.flatMin;
+    return size.y > size.x * 1.05f ? 90.0f : 0.0f;
+}
+
+// The piece with its flat net's outline (on the table, x and z) turned by `yaw` degrees.
+PlacedPiece TurnedFlat(PlacedPiece piece, float yaw) {
+    if (yaw == 0) return piece;
+    const Quat q = glm::angleAxis(yaw * kDegToRad, Vec3(0, 1, 0));
+    Vec2 lo(1e9f), hi(-1e9f);
+    for (Vec2 c : {piece.flatMin, piece.flatMax, Vec2(piece.flatMin.x, piece.flatMax.y),
+                   Vec2(piece.flatMax.x, piece.flatMin.y)}) {
+        const Vec3 t = q * Vec3(c.x, 0, c.y);
+        lo = glm::min(lo, Vec2(t.x, t.z));
+        hi = glm::max(hi, Vec2(t.x, t.z));
+    }
+    piece.flatMin = lo;
+    piece.flatMax = hi;
+    return piece;
 }
 
 json FoldingCamera(const json& settings, Vec3 lo, Vec3 hi, const std::string& root, bool building) {
@@ -189,42 +218,92 @@ json BuildingRoot(const Puzzle& p, const PuzzleLayout& layout, const json& setti
         colors.push_back(p.distractors[i].color);
     }
     const std::size_t n = pieces.size();
+    // Each net lies with its long side across the table, where a screen has the room.
+    std::vector<PlacedPiece> lying;
+    std::vector<float> netYaw;
+    lying.reserve(n);
+    for (const PlacedPiece* piece : pieces) {
+        netYaw.push_back(LyingYaw(*piece));
+        lying.push_back(TurnedFlat(*piece, netYaw.back()));
+    }
+    for (std::size_t i = 0; i < n; ++i) pieces[i] = &lying[i];
     // The nets lie in a row on the table and fill the library in the same order, so a net the child
     // sends back goes where it came from. The row is turned by the sub-level so the bottom shape is not
     // always the first net.
     std::vector<std::size_t> order(n);
     for (std::size_t k = 0; k < n; ++k) order[k] = (k + std::size_t(p.subLevel)) % n;
 
-    const Vec3 folding = Point(settings, "foldingPosition", {0, 0, 0}) * gScale;
-    const Vec3 stack = Point(settings, "stack", {4.5f, 0, 0}) * gScale;
+    // Across the table, left to right: the library column, the folding place, the stack. The net being
+    // folded is built `foldingScale` times larger than the shapes on the stack, so its faces are big
+    // under the finger; it shrinks to the stack's size on its way there. The folding place is as wide as
+    // the widest net, so no net being folded reaches under a library slot or into the stack.
     const json& table = settings.contains("table") ? settings["table"] : json::object();
-    const float rowZ = Number(table, "z", 3.5f) * gScale, gap = Number(table, "gap", 0.75f) * gScale,
-                centreX = Number(table, "centreX", -2.0f) * gScale;
-    float rowWidth = 0;
-    for (std::size_t k = 0; k < n; ++k) rowWidth += pieces[order[k]]->flatMax.x - pieces[order[k]]->flatMin.x;
-    rowWidth += gap * float(n - 1);
+    const float gap = Number(table, "gap", 0.75f) * gScale;
+    const float foldingScale = Number(settings, "foldingScale", 1.0f);
+    const json& library = settings.contains("library") ? settings["library"] : json::array();
+    const float slotHalf = 0.75f * gScale;
+    float libraryRight = -1e9f;
+    for (std::size_t k = 0; k < 4; ++k) {
+        const json slotPlace = k < library.size() ? library[k] : json::object();
+        libraryRight =
+            std::max(libraryRight, Point(slotPlace, "net", {-12, 0.5f, 2.5f - 2.5f * float(k)}).x * gScale);
+    }
+    libraryRight += slotHalf;
+    const float left = libraryRight + gap;
+    float foldingWidth = 0;
+    for (const PlacedPiece* piece : pieces)
+        foldingWidth = std::max(foldingWidth, foldingScale * (piece->flatMax.x - piece->flatMin.x));
+    const Vec3 folding{left + foldingWidth * 0.5f, 0, 0};
+    const Vec3 stack{left + foldingWidth + gap - layout.buildingMin.x, 0, 0};
+    const float right = stack.x + layout.buildingMax.x;
+    // Where each view stands to be folded: its flat net centred on the folding place.
+    std::vector<Vec3> foldAt(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const PlacedPiece& piece = *pieces[i];
+        const Vec2 mid = (piece.flatMin + piece.flatMax) * 0.5f;
+        foldAt[i] = folding + Vec3(-mid.x, piece.height * 0.5f, -mid.y) * foldingScale;
+    }
+
+    // At the start the nets lie in a row across the free table (the stack is still empty), smaller when
+    // they would not fit.
+    float netsWidth = 0;
+    for (std::size_t k = 0; k < n; ++k)
+        netsWidth += pieces[order[k]]->flatMax.x - pieces[order[k]]->flatMin.x;
+    const float rowScale = std::min(1.0f, (right - left - gap * float(n - 1)) / std::max(netsWidth, 1e-3f));
+    const float rowWidth = netsWidth * rowScale + gap * float(n - 1);
     std::vector<Vec3> start(n);
-    float x = centreX - rowWidth * 0.5f;
+    float x = (left + right) * 0.5f - rowWidth * 0.5f;
     lo = Vec3(1e9f);
     hi = Vec3(-1e9f);
     for (std::size_t k = 0; k < n; ++k) {
         const PlacedPiece& piece = *pieces[order[k]];
-        const float left = x - piece.flatMin.x;
+        const Vec2 mid = (piece.flatMin + piece.flatMax) * 0.5f;
+        const float width = (piece.flatMax.x - piece.flatMin.x) * rowScale;
         // The view's centre stands half the shape's height above where its net lies.
-        start[order[k]] = {left, piece.height * 0.5f, rowZ - (piece.flatMin.y + piece.flatMax.y) * 0.5f};
-        lo = glm::min(lo, Vec3(x, 0, rowZ + piece.flatMin.y - (piece.flatMin.y + piece.flatMax.y) * 0.5f));
-        hi = glm::max(hi, Vec3(x + piece.flatMax.x - piece.flatMin.x, piece.height,
-                               rowZ + piece.flatMax.y - (piece.flatMin.y + piece.flatMax.y) * 0.5f));
-        x += piece.flatMax.x - piece.flatMin.x + gap;
+        start[order[k]] =
+            Vec3(x - piece.flatMin.x * rowScale, piece.height * 0.5f * rowScale, -mid.y * rowScale);
+        lo = glm::min(lo, Vec3(x, 0, (piece.flatMin.y - mid.y) * rowScale));
+        hi = glm::max(hi, Vec3(x + width, piece.height * rowScale, (piece.flatMax.y - mid.y) * rowScale));
+        x += width + gap;
     }
-    for (const PlacedPiece* piece : pieces) {
-        lo = glm::min(lo, folding + Vec3(piece->flatMin.x, 0, piece->flatMin.y));
-        hi = glm::max(hi, folding + Vec3(piece->flatMax.x, piece->height, piece->flatMax.y));
+    for (std::size_t i = 0; i < n; ++i) {
+        const PlacedPiece& piece = *pieces[i];
+        const Vec3 base = foldAt[i] - Vec3(0, piece.height * 0.5f * foldingScale, 0);
+        lo = glm::min(lo, base + Vec3(piece.flatMin.x, 0, piece.flatMin.y) * foldingScale);
+        hi = glm::max(hi, base + Vec3(piece.flatMax.x, piece.height, piece.flatMax.y) * foldingScale);
     }
     lo = glm::min(lo, stack + layout.buildingMin);
     hi = glm::max(hi, stack + layout.buildingMax);
+    // What stands up is kept in view by the stretch of table behind it that it hides from the camera,
+    // not by a box as high as the tallest thing over the whole table: that box would cost the flat nets
+    // most of the screen's height.
+    const json& cameraSettings = settings.contains("camera") ? settings["camera"] : json::object();
+    const float behind = 1.0f / std::tan(std::max(20.0f, Number(cameraSettings, "pitch", 56)) * kDegToRad);
+    hi.z = std::max(hi.z, stack.z + layout.buildingMax.z * 0.5f + layout.buildingMax.y * behind);
+    for (std::size_t i = 0; i < n; ++i)
+        hi.z = std::max(hi.z, folding.z + pieces[i]->height * foldingScale * behind);
+    hi.y = Number(settings, "standingRoom", 0.5f) * gScale;
 
-    const json& library = settings.contains("library") ? settings["library"] : json::array();
     const float netScale = Number(settings, "libraryNetScale", 0.3f),
                 shapeScale = Number(settings, "libraryShapeScale", 0.6f);
 
@@ -242,12 +321,14 @@ json BuildingRoot(const Puzzle& p, const PuzzleLayout& layout, const json& setti
         const bool distractor = i >= layout.shapes.size();
         const float half = piece.height * 0.5f;
         const std::string view = piece.name + " View";
+        json viewTransform = {{"position", Vec(foldAt[i])}};
+        if (foldingScale != 1.0f) viewTransform["scale"] = Vec(Vec3(foldingScale));
         views.push_back({{"name", view},
-                         {"transform", {{"position", Vec(folding + Vec3(0, half, 0))}}},
+                         {"transform", viewTransform},
                          {"components", json::array({{{"type", "ShapeView"},
                                                       {"net", root + "/" + view + "/" + piece.name},
                                                       {"complete", root + "/" + view + "/Complete"}}})},
-                         {"children", json::array({NetObject(piece, colors[i], {0, -half, 0}),
+                         {"children", json::array({LyingNet(piece, colors[i], {0, -half, 0}, netYaw[i]),
                                                    Place("Complete", {0, -half, 0}, gScale)})}});
         const std::string stackedName = "Stacked " + piece.name;
         json s = {{"name", stackedName},
@@ -266,7 +347,7 @@ json BuildingRoot(const Puzzle& p, const PuzzleLayout& layout, const json& setti
         const Vec3 netPlace = Point(slotPlace, "net", {-12, 0.5f, 2.5f - 2.5f * float(slot)}) * gScale;
         const Vec3 shapePlace =
             slotPlace.contains("shape") ? Point(slotPlace, "shape", netPlace) * gScale : netPlace;
-        places.push_back(Place(piece.name + " Start", start[i]));
+        places.push_back(Place(piece.name + " Start", start[i], rowScale));
         // The library column is one node, so the framing can keep it at the screen's left side.
         libraryColumn.push_back(Place(piece.name + " Net Slot", netPlace - libraryAt, netScale));
         libraryColumn.push_back(Place(piece.name + " Slot", shapePlace - libraryAt, shapeScale));

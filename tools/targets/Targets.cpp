@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <map>
+#include <set>
 
 #include "common/core/GameObject.h"
 #include "common/core/Scene.h"
@@ -14,6 +16,7 @@
 #include "common/sprite/Camera2D.h"
 #include "common/sprite/SlicedSprite.h"
 #include "folding/Fold.h"
+#include "level/LevelManager.h"
 #include "progress/GameData.h"
 #include "views/LevelView.h"
 #include "views/MultiShapeLevelView.h"
@@ -49,14 +52,50 @@ float NarrowestWidth(const std::vector<Vec2>& points) {
     return best;
 }
 
-// The part of a rectangle of a 2D node (in its own units) on the screen, in pixels.
-float RectOnScreen(const GameObject& g, Rect2 r) {
+float Cross(Vec2 o, Vec2 a, Vec2 b) { return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x); }
+
+std::vector<Vec2> ConvexHull(std::vector<Vec2> p) {
+    std::sort(p.begin(), p.end(), [](Vec2 a, Vec2 b) { return a.x < b.x || (a.x == b.x && a.y < b.y); });
+    if (p.size() < 3) return p;
+    std::vector<Vec2> h(2 * p.size());
+    std::size_t k = 0;
+    for (std::size_t i = 0; i < p.size(); ++i) {
+        while (k >= 2 && Cross(h[k - 2], h[k - 1], p[i]) <= 0) --k;
+        h[k++] = p[i];
+    }
+    for (std::size_t i = p.size() - 1, t = k + 1; i > 0; --i) {
+        while (k >= t && Cross(h[k - 2], h[k - 1], p[i - 1]) <= 0) --k;
+        h[k++] = p[i - 1];
+    }
+    h.resize(k - 1);
+    return h;
+}
+
+// Whether two convex outlines share more than a pixel's sliver: no axis of either separates them.
+bool OutlinesOverlap(const std::vector<Vec2>& a, const std::vector<Vec2>& b) {
+    if (a.size() < 3 || b.size() < 3) return false;
+    for (const auto* poly : {&a, &b}) {
+        for (std::size_t i = 0; i < poly->size(); ++i) {
+            Vec2 e = (*poly)[(i + 1) % poly->size()] - (*poly)[i];
+            if (glm::length(e) < 1e-4f) continue;
+            Vec2 n = glm::normalize(Vec2(-e.y, e.x));
+            float loA = 1e9f, hiA = -1e9f, loB = 1e9f, hiB = -1e9f;
+            for (Vec2 p : a) loA = std::min(loA, glm::dot(p, n)), hiA = std::max(hiA, glm::dot(p, n));
+            for (Vec2 p : b) loB = std::min(loB, glm::dot(p, n)), hiB = std::max(hiB, glm::dot(p, n));
+            if (hiA <= loB + 1 || hiB <= loA + 1) return false;
+        }
+    }
+    return true;
+}
+
+// A rectangle of a 2D node (in its own units) on the screen, in pixels.
+std::vector<Vec2> RectOnScreen(const GameObject& g, Rect2 r) {
     Camera* cam = CameraForLayer(g.world(), g.layer());
-    if (!cam) return 0;
+    if (!cam) return {};
     std::vector<Vec2> corners;
     for (Vec2 c : {r.min, Vec2(r.max.x, r.min.y), r.max, Vec2(r.min.x, r.max.y)})
         corners.push_back(Vec2(cam->WorldToScreenPoint(g.transform().TransformPoint({c.x, c.y, 0}))));
-    return NarrowestWidth(corners);
+    return corners;
 }
 
 }  // namespace
@@ -64,15 +103,20 @@ float RectOnScreen(const GameObject& g, Rect2 r) {
 std::vector<Target> MeasureTargets(World& world, const Screen& screen) {
     std::vector<Target> found;
     const float perMm = screen.PixelsPerMillimetre();
-    auto add = [&](std::string what, const GameObject& g, float pixels) {
+    auto add = [&](std::string what, const GameObject& g, float pixels,
+                   std::vector<std::vector<Vec2>> outlines, bool flat) {
         if (pixels <= 0) return;
-        found.push_back({std::move(what), g.path(), pixels, pixels / perMm});
+        found.push_back({std::move(what), g.path(), pixels, pixels / perMm, std::move(outlines), flat});
     };
     // What the folding camera can pick: the colliders on its layer that are switched on. A net lying at
     // its start place in a building puzzle is picked by a tap anywhere on it, so it counts as one target.
     if (Camera* cam = Fold::FoldingCamera(world)) {
         LayerMask mask = LayerBit(cam->gameObject().layer());
-        std::map<const GameObject*, std::vector<Vec2>> wholeNets;
+        struct WholeNet {
+            std::vector<Vec2> points;
+            std::vector<std::vector<Vec2>> faces;
+        };
+        std::map<const GameObject*, WholeNet> wholeNets;
         for (MeshCollider* c : world.FindObjectsOfType<MeshCollider>()) {
             const GameObject& g = c->gameObject();
             if (!c->enabled() || !g.activeInHierarchy() || !(LayerBit(g.layer()) & mask) || !c->sharedMesh)
@@ -92,16 +136,21 @@ std::vector<Target> MeasureTargets(World& world, const Screen& screen) {
                     waiting = v;
             if (waiting) {
                 auto& all = wholeNets[&waiting->gameObject()];
-                all.insert(all.end(), points.begin(), points.end());
+                all.points.insert(all.points.end(), points.begin(), points.end());
+                all.faces.push_back(ConvexHull(points));
                 continue;
             }
-            add(g.GetComponent<Fold>() ? "net face" : "shape", g, NarrowestWidth(points));
+            add(g.GetComponent<Fold>() ? "net face" : "shape", g, NarrowestWidth(points),
+                {ConvexHull(points)}, false);
         }
-        for (auto& [view, points] : wholeNets) add("net to pick", *view, NarrowestWidth(points));
+        for (auto& [view, net] : wholeNets)
+            add("net to pick", *view, NarrowestWidth(net.points), std::move(net.faces), false);
     }
     for (Button* b : world.FindObjectsOfType<Button>())
-        if (b->enabled() && b->gameObject().activeInHierarchy())
-            add("button", b->gameObject(), RectOnScreen(b->gameObject(), b->HitRect()));
+        if (b->enabled() && b->gameObject().activeInHierarchy()) {
+            auto rect = RectOnScreen(b->gameObject(), b->HitRect());
+            add("button", b->gameObject(), NarrowestWidth(rect), {rect}, true);
+        }
     // Library slots that show a shape (an empty slot hides its frame).
     if (auto* level = world.FindObjectOfType<MultiShapeLevelView>()) {
         for (std::size_t k = 0; k < level->libraryButtons.size(); ++k) {
@@ -109,8 +158,8 @@ std::vector<Target> MeasureTargets(World& world, const Screen& screen) {
             if (!slot) continue;
             int index = k < level->libraryButtonIndices.size() ? level->libraryButtonIndices[k] - 1 : -1;
             if (index < 0 || index >= int(level->shapeViews.size())) continue;
-            Vec2 d = slot->dimensions();
-            add("library slot", slot->gameObject(), RectOnScreen(slot->gameObject(), {{0, 0}, d}));
+            auto rect = RectOnScreen(slot->gameObject(), {{0, 0}, slot->dimensions()});
+            add("library slot", slot->gameObject(), NarrowestWidth(rect), {rect}, true);
         }
     }
     std::sort(found.begin(), found.end(),
@@ -118,17 +167,49 @@ std::vector<Target> MeasureTargets(World& world, const Screen& screen) {
     return found;
 }
 
-std::vector<Target> MeasureScene(const std::string& scene, const std::vector<std::string>& searchFolders,
-                                 const Screen& screen, std::string& error) {
+std::vector<Overlap> FindOverlaps(const std::vector<Target>& targets) {
+    std::vector<Overlap> found;
+    for (const Target& under : targets) {
+        if (under.flat) continue;
+        for (const Target& over : targets) {
+            if (!over.flat) continue;
+            bool overlaps = false;
+            for (const auto& a : under.outlines)
+                for (const auto& b : over.outlines) overlaps = overlaps || OutlinesOverlap(a, b);
+            if (overlaps) found.push_back({under.what + " " + under.path, over.what + " " + over.path});
+        }
+    }
+    return found;
+}
+
+Measurement MeasureScene(const std::string& scene, const std::vector<std::string>& searchFolders,
+                         const Screen& screen, std::string& error) {
     World world;
     world.time().fixedStep = 1.0f / 60.0f;
     world.setScreenSize(screen.pixels);
     for (const std::string& f : searchFolders) world.scenes().AddSearchFolder(f);
-    if (!world.scenes().LoadSceneNow(scene)) {
+    const bool wasPaused = GameData::paused;
+    const int wasLevel = GameData::levelIndex, wasSubLevel = GameData::subLevelIndex;
+    int level = 0, subLevel = 0;
+    char rest = 0;
+    const bool puzzle = std::sscanf(scene.c_str(), "Level %d-%d%c", &level, &subLevel, &rest) == 2;
+    bool loaded = false;
+    if (puzzle && world.scenes().HasScene(scene) && world.scenes().HasScene("level")) {
+        // As the game opens it: the level scene with its buttons, which loads the puzzle on top.
+        GameData::levelIndex = level - 1;
+        GameData::subLevelIndex = subLevel - 1;
+        loaded = world.scenes().LoadSceneNow("level");
+        auto* manager = world.FindObjectOfType<LevelManager>();
+        for (int i = 0; i < 600 && manager && !manager->ready(); ++i) world.Frame(1.0f / 60.0f);
+    } else {
+        loaded = world.scenes().LoadSceneNow(scene);
+    }
+    GameData::levelIndex = wasLevel;
+    GameData::subLevelIndex = wasSubLevel;
+    if (!loaded) {
         error = "scene " + scene + " could not be loaded";
         return {};
     }
-    const bool wasPaused = GameData::paused;
     // A puzzle opened on its own has nobody to start it: start it as the level would, and let it settle.
     if (!world.FindWithTag("LevelManager")) {
         GameData::paused = false;
@@ -138,9 +219,38 @@ std::vector<Target> MeasureScene(const std::string& scene, const std::vector<std
             single->StartLevel(nullptr, nullptr);
     }
     for (int i = 0; i < 90; ++i) world.Frame(1.0f / 60.0f);
-    std::vector<Target> targets = MeasureTargets(world, screen);
+    Measurement m;
+    m.targets = MeasureTargets(world, screen);
+    m.overlaps = FindOverlaps(m.targets);
+    // Each net of a building where the child folds it: picked from its start place, the others put away.
+    if (auto* building = world.FindObjectOfType<MultiShapeLevelView>()) {
+        std::set<std::string> seen;
+        for (const Overlap& o : m.overlaps) seen.insert(o.under + o.over);
+        for (std::size_t i = 0; i < building->shapeViews.size(); ++i) {
+            ShapeView* view = building->shapeViews[i].get();
+            if (!view) continue;
+            building->StartRoutine("SelectInitialNet", building->SelectInitialNet(int(i)));
+            for (int f = 0; f < 60; ++f) world.Frame(1.0f / 60.0f);
+            const std::string below = view->gameObject().path() + "/";
+            std::vector<Target> now = MeasureTargets(world, screen);
+            std::vector<Target> folding;
+            for (Target& t : now) {
+                if (t.flat) {
+                    folding.push_back(t);
+                } else if (t.path.rfind(below, 0) == 0) {
+                    if (t.what == "net face") t.what = "face to fold";
+                    m.targets.push_back(t);
+                    folding.push_back(t);
+                }
+            }
+            for (Overlap& o : FindOverlaps(folding))
+                if (seen.insert(o.under + o.over).second) m.overlaps.push_back(std::move(o));
+        }
+    }
+    std::sort(m.targets.begin(), m.targets.end(),
+              [](const Target& a, const Target& b) { return a.pixels < b.pixels; });
     GameData::paused = wasPaused;
-    return targets;
+    return m;
 }
 
 }  // namespace nf

@@ -1,9 +1,11 @@
 // targets: how big every touchable thing of a scene is on a 6.5-inch phone (2400 x 1080) and a 10-inch
-// tablet (2048 x 1536): net faces in their starting pose, finished shapes, library slots and buttons.
+// tablet (2048 x 1536): net faces in their starting pose and where they are folded, finished shapes,
+// library slots and buttons; and whether a net lies under a slot or a button.
 //   targets [--all | SCENE...] [--folder DIR]... [--list]
 // With --all, every scene in the folders (assets/scenes and the build's content/scenes by default).
 // Prints the smallest target of each scene in millimetres (with --list, every target). Exit status 0 when
-// every target is at least 9 mm on the phone and 15 mm on the tablet, 1 when one is smaller, 2 for a
+// every target is at least 9 mm on the phone and 15 mm on the tablet and nothing lies under a slot or a
+// button, 1 when one is smaller or lies under one, 2 for a
 // wrong command line or a scene that cannot be loaded.
 
 #include <cstdio>
@@ -52,7 +54,8 @@ int main(int argc, char** argv) {
         const float need = screen.inches < 8 ? 9.0f : 15.0f;
         for (const std::string& scene : scenes) {
             std::string error;
-            auto targets = nf::MeasureScene(scene, folders, screen, error);
+            nf::Measurement measured = nf::MeasureScene(scene, folders, screen, error);
+            const auto& targets = measured.targets;
             if (!error.empty()) {
                 std::fprintf(stderr, "targets: %s\n", error.c_str());
                 status = std::max(status, 2);
@@ -67,6 +70,10 @@ int main(int argc, char** argv) {
             if (small) status = std::max(status, 1);
             std::printf("%-26s %s: smallest %s %.1f mm (%.0f px) %s%s\n", scene.c_str(), screen.name.c_str(),
                         t.what.c_str(), t.millimetres, t.pixels, t.path.c_str(), small ? "  TOO SMALL" : "");
+            for (const nf::Overlap& o : measured.overlaps) {
+                std::printf("    UNDER A BUTTON: %s lies under %s\n", o.under.c_str(), o.over.c_str());
+                status = std::max(status, 1);
+            }
             if (list)
                 for (const nf::Target& each : targets)
                     std::printf("    %-14s %6.1f mm %6.0f px  %s\n", each.what.c_str(), each.millimetres,

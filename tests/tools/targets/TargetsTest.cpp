@@ -1,5 +1,6 @@
 // Every scene we ship suits small fingers: on a 6.5-inch phone each thing a child touches (net faces as
-// they start, finished shapes, library slots, buttons) is at least 9 mm across, on a 10-inch tablet 15 mm.
+// they start and where they are folded, finished shapes, library slots, buttons) is at least 9 mm across,
+// on a 10-inch tablet 15 mm; and no net lies under a library slot or a button.
 // Scenes join by being shipped: every scene file in assets/scenes and the build's content/scenes.
 #include <gtest/gtest.h>
 
@@ -27,14 +28,41 @@ std::vector<std::string> ShippedScenes() {
 }
 
 // Scenes whose smallest target is still below the mark, each with what is too small; the list may only
-// shrink (a listed scene that has grown big enough fails here until it is taken off).
+// shrink (a listed scene that has grown big enough fails here until it is taken off). Nets are measured
+// where they are folded too, which most buildings do not yet suit.
 const std::set<std::string> kStillTooSmall = {
     "Fold Sandbox",  // the pyramid's triangles and the brick's ends, with four nets on one table
-    "Level 2-3",     // the hexagonal prism's strip is long, so its faces are framed small
+    "Level 2-3",     // the hexagonal prism's flower is long, so its faces are framed small
     "Level 2-4",     // the 2x1x1 box's end faces
     "Level 2-5",     // the triangular prism's end triangles
-    "Level 6-3",     // a thin net waiting at its start place among three others
-    "Level 8-2",     // a thin net waiting at its start place among four others
+    // Buildings whose smallest face where it is folded is a thin one: the roof's gables (half a face
+    // high), strip nets' end faces, a box's narrow sides; or a net that waits small in a row of four.
+    "Level 3-1",
+    "Level 3-4",
+    "Level 3-5",
+    "Level 4-1",
+    "Level 4-2",
+    "Level 4-3",
+    "Level 4-4",
+    "Level 4-5",
+    "Level 5-1",
+    "Level 5-2",
+    "Level 5-3",
+    "Level 5-4",
+    "Level 5-5",
+    "Level 6-1",
+    "Level 6-3",
+    "Level 6-5",
+    "Level 7-1",
+    "Level 7-3",
+    "Level 7-4",
+    "Level 7-5",
+    "Level 8-1",
+    "Level 8-2",
+    "Level 8-3",
+    "Level 8-4",
+    "Level 8-5",
+    "Test Building",
 };
 
 TEST(TargetsTest, EveryShippedSceneHasTargetsBigEnoughForAFinger) {
@@ -49,8 +77,11 @@ TEST(TargetsTest, EveryShippedSceneHasTargetsBigEnoughForAFinger) {
             const float need = screen.inches < 8 ? 9.0f : 15.0f;
             SCOPED_TRACE(scene + " on a " + screen.name);
             std::string error;
-            auto targets = MeasureScene(scene, SceneFolders(), screen, error);
+            Measurement measured = MeasureScene(scene, SceneFolders(), screen, error);
+            const auto& targets = measured.targets;
             EXPECT_TRUE(error.empty()) << error;
+            for (const Overlap& o : measured.overlaps)
+                ADD_FAILURE() << o.under << " lies under " << o.over << ": a tap on it would press that";
             if (targets.empty()) continue;
             const Target& smallest = targets.front();
             allBigEnough = allBigEnough && smallest.millimetres >= need;
@@ -73,7 +104,7 @@ TEST(TargetsTest, AScreenKnowsHowManyPixelsMakeAMillimetre) {
 
 TEST(TargetsTest, TheTestPuzzleFacesAreMeasuredAsTheyStart) {
     std::string error;
-    auto targets = MeasureScene("Test Single", SceneFolders(), ReferenceScreens()[0], error);
+    auto targets = MeasureScene("Test Single", SceneFolders(), ReferenceScreens()[0], error).targets;
     ASSERT_TRUE(error.empty()) << error;
     int faces = 0, buttons = 0;
     for (const Target& t : targets) {
@@ -82,6 +113,42 @@ TEST(TargetsTest, TheTestPuzzleFacesAreMeasuredAsTheyStart) {
     }
     EXPECT_EQ(faces, 5) << "the five faces round the cube's base";
     EXPECT_EQ(buttons, 1) << "the back arrow";
+}
+
+TEST(TargetsTest, EveryNetOfABuildingIsMeasuredWhereItIsFolded) {
+    test::LogCapture quiet;
+    std::string error;
+    auto targets = MeasureScene("Test Building", SceneFolders(), ReferenceScreens()[1], error).targets;
+    ASSERT_TRUE(error.empty()) << error;
+    std::set<std::string> folded;
+    for (const Target& t : targets)
+        if (t.what == "face to fold") folded.insert(t.path.substr(0, t.path.find(" View/")));
+    EXPECT_EQ(folded, (std::set<std::string>{"Test Building/Block", "Test Building/Cube",
+                                             "Test Building/Pyramid", "Test Building/Roof"}));
+}
+
+TEST(TargetsTest, ANetUnderASlotOrAButtonIsReported) {
+    auto square = [](Vec2 at, float side) {
+        return std::vector<Vec2>{at, at + Vec2(side, 0), at + Vec2(side, side), at + Vec2(0, side)};
+    };
+    const Target slot{"library slot", "Library/Slot2", 150, 15, {square({0, 0}, 150)}, true};
+    struct Case {
+        const char* name;
+        Vec2 faceAt;
+        bool under;
+    };
+    for (const Case& c : {Case{"a face half under the slot", {100, 40}, true},
+                          Case{"a face touching the slot's edge", {150, 40}, false},
+                          Case{"a face well beside the slot", {400, 40}, false}}) {
+        SCOPED_TRACE(c.name);
+        const Target face{"face to fold", "Level 7-1/Cube View/Cube/Base", 160, 16, {square(c.faceAt, 160)},
+                          false};
+        auto overlaps = FindOverlaps({face, slot});
+        ASSERT_EQ(overlaps.size(), c.under ? 1u : 0u);
+        if (c.under) {
+            EXPECT_EQ(overlaps[0].over, "library slot Library/Slot2");
+        }
+    }
 }
 
 }  // namespace
