@@ -80,7 +80,7 @@ int main() {
         float t = float(i % 120) / 120.0f;
         b.input.MouseMove(from + (to - from) * (i % 240 < 120 ? t : 1 - t));
         b.Frame(true);
-        adding += level->state == LevelStates::Adding;
+        adding += level->GetState() == LevelStates::Adding;
     }
     b.input.MouseButton(0, false);
     b.Frame(false);
@@ -100,7 +100,7 @@ int main() {
         float a = float(i) * 0.02f;
         b.input.MouseMove(centre + 120.0f * Vec2(std::cos(a), std::sin(a)));
         b.Frame(true);
-        turning += level->rotatingStack;
+        turning += level->IsRotatingStack();
     }
     std::printf("  (the stack turned in %d of 240 frames)\n", turning);
     b.input.MouseButton(0, false);
@@ -129,10 +129,10 @@ int main() {
     for (int i = 0; i < 90; ++i) l.Frame(false);
     // The slot that holds the first shape's net.
     Vec2 slotFrom{0, 0};
-    for (std::size_t k = 0; k < building->libraryButtonIndices.size() && k < building->libraryButtons.size();
-         ++k)
+    for (std::size_t k = 0;
+         k < building->libraryButtonIndices.size() && k < building->LibraryButtons().size(); ++k)
         if (building->libraryButtonIndices[k] == 1)
-            if (SlicedSprite* s = building->libraryButtons[k].get())
+            if (SlicedSprite* s = building->LibraryButtons()[k].get())
                 slotFrom = Vec2(s->transform().position()) + 0.5f * s->dimensions();
     Vec2 slotTo = l.OnScreen(building->shapeViews[0]->originalPosition);
     l.input.MouseMove(slotFrom);
@@ -143,7 +143,7 @@ int main() {
         float t = float(i % 120) / 120.0f;
         l.input.MouseMove(slotFrom + (slotTo - slotFrom) * (i % 240 < 120 ? t : 1 - t));
         l.Frame(true);
-        dragging += building->state == LevelStates::Adding;
+        dragging += building->GetState() == LevelStates::Adding;
     }
     l.input.MouseButton(0, false);
     l.Frame(false);

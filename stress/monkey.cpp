@@ -107,7 +107,7 @@ class Monkey {
     bool PuzzleInPlay() const {
         if (!world_->FindWithTag("LevelManager")) return false;
         for (auto* v : world_->FindObjectsOfType<MultiShapeLevelView>())
-            if (v->state != LevelStates::Complete) return true;
+            if (v->GetState() != LevelStates::Complete) return true;
         for (auto* v : world_->FindObjectsOfType<LevelView>())
             if (v->shape && !v->shape->isComplete()) return true;
         return false;
@@ -117,15 +117,15 @@ class Monkey {
     void Remember() {
         places_.clear();
         for (auto* v : world_->FindObjectsOfType<MultiShapeLevelView>()) {
-            if (!v->didSetup) continue;
+            if (!v->DidSetup()) continue;
             Places p;
             p.view = v;
             p.views = v->shapeViews.size();
-            if (GameObject* s = v->theStack.get()) {
+            if (GameObject* s = v->TheStack()) {
                 p.stack = s->transform().position();
                 p.up = s->transform().up();
             }
-            if (GameObject* w = v->workArea.get()) p.work = w->transform().position();
+            if (GameObject* w = v->WorkArea()) p.work = w->transform().position();
             places_[v] = p;
         }
     }
@@ -213,7 +213,7 @@ class Monkey {
         }
         for (auto* v : world_->FindObjectsOfType<MultiShapeLevelView>(true)) {
             // A puzzle is held to its rules once it has set itself up.
-            if (!v->didSetup) continue;
+            if (!v->DidSetup()) continue;
             auto it = places_.find(v);
             if (it != places_.end() && !it->second.view) places_.erase(it), it = places_.end();
             if (it == places_.end()) {
@@ -230,24 +230,24 @@ class Monkey {
                           (s ? "its net" : "its view") +
                           (v->gameObject().isDestroyPending() ? ", leaving" : "") + ")");
             }
-            for (std::size_t i = 0; i < v->shapesOnStack.size(); ++i) {
-                if (!v->shapesOnStack[i]) {
+            for (std::size_t i = 0; i < v->ShapesOnStack().size(); ++i) {
+                if (!v->ShapesOnStack()[i]) {
                     Fault("a shape on the stack of " + v->gameObject().path() + " is gone");
                     continue;
                 }
-                for (std::size_t j = i + 1; j < v->shapesOnStack.size(); ++j)
-                    if (v->shapesOnStack[i] == v->shapesOnStack[j])
+                for (std::size_t j = i + 1; j < v->ShapesOnStack().size(); ++j)
+                    if (v->ShapesOnStack()[i] == v->ShapesOnStack()[j])
                         Fault("a shape stands on the stack twice");
             }
-            if (v->shapesOnStack.size() > v->stackedShapeViews.size())
+            if (v->ShapesOnStack().size() > v->stackedShapeViews.size())
                 Fault("more shapes on the stack than the puzzle has");
-            if (GameObject* s = v->theStack.get()) {
+            if (GameObject* s = v->TheStack()) {
                 if (glm::distance(s->transform().position(), p.stack) > 1e-3f)
                     Fault("the stack moved away from where the puzzle put it");
                 if (glm::distance(s->transform().up(), p.up) > 1e-3f)
                     Fault("the stack tilted off its upright");
             }
-            if (GameObject* w = v->workArea.get();
+            if (GameObject* w = v->WorkArea();
                 w && glm::distance(w->transform().position(), p.work) > 1e-3f)
                 Fault("the folding position moved");
         }

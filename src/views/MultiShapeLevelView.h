@@ -68,37 +68,19 @@ class MultiShapeLevelView : public Component {
     float stackDoubleTapTime = 0.3f;
     float stackRotationSensitivity = 0.33f;  // degrees per pixel
 
-    // Set up or kept by the view.
-    std::vector<Ref<SlicedSprite>> libraryButtons;
-    int libraryButtonIndex = -1;
-    bool isSingleShapeStack = false;
-    bool started = false;
-    std::function<void()> _interactionCallback;
-    std::function<void()> _completeCallback;
-    Ref<ShapeView> activeShapeView;
-    Ref<ShapeView> addingShapeView;
-    Plane addingPlane;
-    Ref<GameObject> workArea;
-    Ref<GameObject> theStack;
-    std::vector<Ref<StackedShapeView>> shapesOnStack;  // bottom first
-    Vec2 rotationCenter{0, 0};
-    bool rotatingStack = false;
-    float startMouseAngle = 0;
-    float startAngle = 0;
-    float lastStackTapTime = 0;
-    float timeSinceTap = 999;
-    Ref<StackedShapeView> stackJustTappedStackedShapeView;
-    Ref<StackedShapeView> stackRotatingStackedShapeView;
-    Vec2 stackLastMousePosition{0, 0};
-    Vec2 stackMouseDelta{0, 0};
-    bool startFunctionCalled = false;
-    bool shouldStartLevel = false;
-    bool didSetup = false;
-    Ref<GameObject> levelManager;
-    float moveTime = 0.33f;
-    LevelStates state = LevelStates::Initial;
-    ShapeCompleteCallbackDel ShapeCompleteCallbackHandler;
-    ShapeAboutToCompleteCallbackDel ShapeAboutToCompleteCallbackHandler;
+    // What the view keeps from frame to frame, to read: only the view itself changes it.
+    LevelStates GetState() const { return state; }
+    ShapeView* ActiveShapeView() const { return activeShapeView.get(); }  // at the folding position
+    ShapeView* AddingShapeView() const { return addingShapeView.get(); }  // the last one dragged out
+    const std::vector<Ref<StackedShapeView>>& ShapesOnStack() const { return shapesOnStack; }  // bottom first
+    GameObject* TheStack() const { return theStack.get(); }
+    GameObject* WorkArea() const { return workArea.get(); }
+    const std::vector<Ref<SlicedSprite>>& LibraryButtons() const { return libraryButtons; }  // slots 1 to 4
+    int LibraryButtonIndex() const { return libraryButtonIndex; }  // shape under the present press, or -1
+    StackedShapeView* JustTappedStackedShapeView() const { return stackJustTappedStackedShapeView.get(); }
+    bool IsSingleShapeStack() const { return isSingleShapeStack; }
+    bool IsRotatingStack() const { return rotatingStack; }
+    bool DidSetup() const { return didSetup; }
 
     // --- set-up, library and moves
     void StartLevel(std::function<void()> interactionCallback, std::function<void()> completeCallback);
@@ -168,6 +150,38 @@ class MultiShapeLevelView : public Component {
     void Update() override;
 
   private:
+    // Set up or kept by the view.
+    std::vector<Ref<SlicedSprite>> libraryButtons;
+    int libraryButtonIndex = -1;
+    bool isSingleShapeStack = false;
+    bool started = false;
+    std::function<void()> _interactionCallback;
+    std::function<void()> _completeCallback;
+    Ref<ShapeView> activeShapeView;
+    Ref<ShapeView> addingShapeView;
+    Plane addingPlane;
+    Ref<GameObject> workArea;
+    Ref<GameObject> theStack;
+    std::vector<Ref<StackedShapeView>> shapesOnStack;  // bottom first
+    Vec2 rotationCenter{0, 0};
+    bool rotatingStack = false;
+    float startMouseAngle = 0;
+    float startAngle = 0;
+    float lastStackTapTime = 0;
+    float timeSinceTap = 999;
+    Ref<StackedShapeView> stackJustTappedStackedShapeView;
+    Ref<StackedShapeView> stackRotatingStackedShapeView;
+    Vec2 stackLastMousePosition{0, 0};
+    Vec2 stackMouseDelta{0, 0};
+    bool startFunctionCalled = false;
+    bool shouldStartLevel = false;
+    bool didSetup = false;
+    Ref<GameObject> levelManager;
+    float moveTime = 0.33f;
+    LevelStates state = LevelStates::Initial;
+    ShapeCompleteCallbackDel ShapeCompleteCallbackHandler;
+    ShapeAboutToCompleteCallbackDel ShapeAboutToCompleteCallbackHandler;
+
     void SetupLevel();
     void SetupLibrary();
     void SetupPreview();

@@ -109,9 +109,9 @@ TEST(LevelPlayTest, TheCubeIsFoldedByTouchAndItsBestTimeOnlyImproves) {
 
 // The centre of the library slot that holds shape `shape` (2D units are pixels on a 1280 x 720 screen).
 Vec2 SlotCentre(const MultiShapeLevelView& level, int shape) {
-    for (std::size_t k = 0; k < level.libraryButtonIndices.size() && k < level.libraryButtons.size(); ++k)
+    for (std::size_t k = 0; k < level.libraryButtonIndices.size() && k < level.LibraryButtons().size(); ++k)
         if (level.libraryButtonIndices[k] - 1 == shape)
-            if (SlicedSprite* slot = level.libraryButtons[k].get())
+            if (SlicedSprite* slot = level.LibraryButtons()[k].get())
                 return Vec2(slot->transform().position()) + 0.5f * slot->dimensions();
     ADD_FAILURE() << "no library slot for shape " << shape;
     return {-1, -1};
@@ -125,7 +125,7 @@ TEST(LevelPlayTest, TheHouseOfLevelThreeIsBuiltByTouch) {
     MultiShapeLevelView* level = r.manager->multiShapeLevelView.get();
     ASSERT_TRUE(level);
     r.Seconds(0.5f);
-    ASSERT_EQ(level->state, LevelStates::Initial);
+    ASSERT_EQ(level->GetState(), LevelStates::Initial);
     ShapeView* cube = level->shapeViews[0].get();
     ShapeView* roof = level->shapeViews[1].get();
     std::string failure;
@@ -133,27 +133,27 @@ TEST(LevelPlayTest, TheHouseOfLevelThreeIsBuiltByTouch) {
     Vec2 roofNet = r.bot.OnScreen(roof->netShape->transform().position());
     r.bot.Tap(roofNet);
     r.Seconds(0.6f);
-    ASSERT_EQ(level->activeShapeView.get(), roof)
-        << roofNet.x << "," << roofNet.y << " state " << int(level->state);
+    ASSERT_EQ(level->ActiveShapeView(), roof)
+        << roofNet.x << "," << roofNet.y << " state " << int(level->GetState());
     ASSERT_TRUE(r.bot.FoldNet(*roof->netShape, &failure)) << failure;
     r.Seconds(2);
-    ASSERT_EQ(level->state, LevelStates::Stacking);
+    ASSERT_EQ(level->GetState(), LevelStates::Stacking);
     r.bot.Drag(SlotCentre(*level, 0), r.bot.OnScreen(cube->originalPosition));
     r.Seconds(0.6f);
-    ASSERT_EQ(level->activeShapeView.get(), cube);
+    ASSERT_EQ(level->ActiveShapeView(), cube);
     ASSERT_TRUE(r.bot.FoldNet(*cube->netShape, &failure)) << failure;
     r.Seconds(2);
-    ASSERT_EQ(level->shapesOnStack.size(), 1u);
-    r.bot.Drag(SlotCentre(*level, 1), r.bot.OnScreen(level->theStack->transform().position()));
+    ASSERT_EQ(level->ShapesOnStack().size(), 1u);
+    r.bot.Drag(SlotCentre(*level, 1), r.bot.OnScreen(level->TheStack()->transform().position()));
     r.Seconds(1);
-    ASSERT_EQ(level->shapesOnStack.size(), 2u);
+    ASSERT_EQ(level->ShapesOnStack().size(), 2u);
     StackedShapeView* stackedRoof = level->stackedShapeViews[1].get();
     Vec2 roofAt = r.bot.OnScreen(stackedRoof->transform().position());
-    for (int attempt = 0; attempt < 4 && level->state != LevelStates::Complete; ++attempt) {
+    for (int attempt = 0; attempt < 4 && level->GetState() != LevelStates::Complete; ++attempt) {
         r.bot.Drag(roofAt, roofAt + Vec2(-300, 0), 40);
         r.Seconds(0.5f);
     }
-    ASSERT_EQ(level->state, LevelStates::Complete);
+    ASSERT_EQ(level->GetState(), LevelStates::Complete);
     EXPECT_GE(r.CountLines("ToStack") + r.CountLines("GreatJobThatsTheBottomToChangeShapes") +
                   r.CountLines("GreatJobToChangeShapes"),
               1)

@@ -178,7 +178,7 @@ TEST(LevelSetupTest, StartsABuildingPuzzleWithoutALevelManager) {
     GameObject* g = p.world.CreateObject("Setup");
     g->AddComponent<LevelSetup>()->levelView = p.level;
     p.Seconds(0.5f);
-    EXPECT_TRUE(p.level->didSetup);
+    EXPECT_TRUE(p.level->DidSetup());
     EXPECT_EQ(p.State(), LevelStates::Initial);
     p.PickFirst(0);
     EXPECT_EQ(p.State(), LevelStates::Folding);

@@ -55,21 +55,21 @@ TEST(StackingTest, TwoShapesInOrderFinishTheBuilding) {
     EXPECT_EQ(first.front(), "ShapeCompleted false false false");
     EXPECT_TRUE(Sent(first, LevelMessage::ShapeDropped));
     EXPECT_EQ(p.State(), kStacking);
-    ASSERT_EQ(p.level->shapesOnStack.size(), 1u);
-    EXPECT_EQ(p.level->shapesOnStack[0].get(), p.stacked[1]);
+    ASSERT_EQ(p.level->ShapesOnStack().size(), 1u);
+    EXPECT_EQ(p.level->ShapesOnStack()[0].get(), p.stacked[1]);
     EXPECT_TRUE(p.stacked[1]->gameObject().activeSelf());
     EXPECT_EQ(p.ViewState(1), ShapeViewState::Stacking);
     EXPECT_FALSE(p.views[1]->net->activeSelf());
-    EXPECT_FALSE(p.level->activeShapeView);
+    EXPECT_FALSE(p.level->ActiveShapeView());
     EXPECT_TRUE(p.level->IsRoutineRunning("RemindAboutMoreShapes"));
 
     // A net dragged near the folding position clears the stack before it is let go.
     p.DragFromSlot(0, p.NetAim(0, 3), false);
-    EXPECT_TRUE(p.level->shapesOnStack.empty());
+    EXPECT_TRUE(p.level->ShapesOnStack().empty());
     p.MouseUp(p.OnScreen(p.NetAim(0, 3)));
     p.Frame();
     p.Seconds(0.5f);
-    EXPECT_EQ(p.level->activeShapeView.get(), p.views[0]);
+    EXPECT_EQ(p.level->ActiveShapeView(), p.views[0]);
     EXPECT_EQ(p.ViewState(1), ShapeViewState::Library);
     EXPECT_TRUE(
         PositionsEqual(p.views[1]->transform().position(), p.libraryShapes[1]->transform().position()));
@@ -77,7 +77,7 @@ TEST(StackingTest, TwoShapesInOrderFinishTheBuilding) {
     mark = p.Mark();
     p.FoldAndStack(0);
     EXPECT_EQ(p.Since(mark).front(), "ShapeCompleted true true false");
-    ASSERT_EQ(p.level->shapesOnStack.size(), 1u);
+    ASSERT_EQ(p.level->ShapesOnStack().size(), 1u);
     EXPECT_TRUE(p.stacked[0]->IsComplete());
     EXPECT_FALSE(p.level->IsRoutineRunning("RemindAboutMoreShapes")) << "every needed net is folded";
 
@@ -91,7 +91,7 @@ TEST(StackingTest, TwoShapesInOrderFinishTheBuilding) {
     // Nothing more is read once complete.
     p.TapAt(p.StackedPixel(1));
     p.TapAt(p.StackedPixel(1));
-    EXPECT_EQ(p.level->shapesOnStack.size(), 2u);
+    EXPECT_EQ(p.level->ShapesOnStack().size(), 2u);
 }
 
 struct TurnRuleCase {
@@ -136,7 +136,7 @@ TEST(StackingTest, OutOfOrderShapesPileUpAndTheSecondIsReported) {
     Puzzle p({3, 0, {}});
     p.Start();
     p.FoldEverything();
-    ASSERT_EQ(p.level->shapesOnStack.size(), 1u);
+    ASSERT_EQ(p.level->ShapesOnStack().size(), 1u);
     std::size_t mark = p.Mark();
     p.DragFromSlot(2, p.stack->transform().position());
     p.Seconds(0.33f + 0.3f);
@@ -212,18 +212,18 @@ TEST(StackingTest, AFinishedShapeFromTheLibraryMakesRoomOnAFullStack) {
     p.Start();
     p.FoldEverything();
     p.PlaceShape(1);
-    ASSERT_EQ(p.level->shapesOnStack.size(), 2u);
+    ASSERT_EQ(p.level->ShapesOnStack().size(), 2u);
     ASSERT_EQ(p.State(), kStacking);
     // The stack holds as many shapes as the picture: dragging another one out sends the top one back.
     p.DragFromSlot(2, p.stack->transform().position(), false);
     ASSERT_EQ(p.State(), LevelStates::Adding);
-    ASSERT_EQ(p.level->shapesOnStack.size(), 1u);
-    EXPECT_EQ(p.level->shapesOnStack[0].get(), p.stacked[0]);
+    ASSERT_EQ(p.level->ShapesOnStack().size(), 1u);
+    EXPECT_EQ(p.level->ShapesOnStack()[0].get(), p.stacked[0]);
     p.MouseUp(p.OnScreen(p.stack->transform().position()));
     p.Frame();
     p.Seconds(0.8f);
-    ASSERT_EQ(p.level->shapesOnStack.size(), 2u);
-    EXPECT_EQ(p.level->shapesOnStack[1].get(), p.stacked[2]);
+    ASSERT_EQ(p.level->ShapesOnStack().size(), 2u);
+    EXPECT_EQ(p.level->ShapesOnStack()[1].get(), p.stacked[2]);
     EXPECT_EQ(p.ViewState(1), ShapeViewState::Library);
     EXPECT_TRUE(p.level->IsRoutineRunning("RemindWrongShape"));
     EXPECT_EQ(p.State(), kStacking);
@@ -239,7 +239,7 @@ TEST(StackingTest, AShapeLetGoFarFromTheStackGoesBack) {
     p.Seconds(0.5f);
     EXPECT_FALSE(p.SentSince(mark, LevelMessage::StopScaffolding));
     EXPECT_EQ(p.ViewState(1), ShapeViewState::Library);
-    EXPECT_EQ(p.level->shapesOnStack.size(), 1u);
+    EXPECT_EQ(p.level->ShapesOnStack().size(), 1u);
     EXPECT_EQ(p.State(), kStacking);
 }
 
@@ -260,7 +260,7 @@ TEST(StackingTest, TheBaseTurnsToItsBuildingOrientationWhileDragged) {
     p.MouseUp(p.OnScreen(p.stack->transform().position()));
     p.Frame();
     p.Seconds(0.8f);
-    ASSERT_EQ(p.level->shapesOnStack.size(), 1u);
+    ASSERT_EQ(p.level->ShapesOnStack().size(), 1u);
     EXPECT_TRUE(p.level->IsStackedInOrder(p.stacked[0]));
     EXPECT_TRUE(p.stacked[0]->IsComplete());
 }
@@ -321,7 +321,7 @@ TEST(StackingTest, APuzzlePlayedThroughTouchesAlone) {
     p.BringNet(0);
     ASSERT_TRUE(p.bot.FoldNet(*p.nets[0], &failure)) << failure;
     p.Seconds(1.8f);
-    ASSERT_EQ(p.level->shapesOnStack.size(), 1u);
+    ASSERT_EQ(p.level->ShapesOnStack().size(), 1u);
     p.PlaceShape(1);
     EXPECT_EQ(p.State(), kComplete);
     EXPECT_EQ(p.completions, 1);
@@ -335,15 +335,15 @@ TEST(StackInputTest, ADoubleTapSendsTheShapeAndEverythingAboveItBack) {
     p.Start();
     p.FoldEverything();
     p.PlaceShape(1);
-    ASSERT_EQ(p.level->shapesOnStack.size(), 2u);
+    ASSERT_EQ(p.level->ShapesOnStack().size(), 2u);
     // Single presses on two different shapes are no double tap.
     p.TapAt(p.StackedPixel(1));
     p.TapAt(p.StackedPixel(0));
     p.Seconds(0.4f);
-    EXPECT_EQ(p.level->shapesOnStack.size(), 2u);
+    EXPECT_EQ(p.level->ShapesOnStack().size(), 2u);
     p.TapAt(p.StackedPixel(0));
     p.TapAt(p.StackedPixel(0));
-    EXPECT_TRUE(p.level->shapesOnStack.empty());
+    EXPECT_TRUE(p.level->ShapesOnStack().empty());
     EXPECT_FALSE(p.stacked[0]->gameObject().activeSelf());
     EXPECT_FALSE(p.stacked[1]->gameObject().activeSelf());
     EXPECT_FALSE(p.level->IsRoutineRunning("RemindRotate"));
@@ -409,7 +409,7 @@ TEST(StackInputTest, SnappingTheLastShapeFinishesTheBuildingEvenWithADistractorO
     // Straight onto the stack, as from the folding position: a full stack makes no room then.
     p.level->StartRoutine("MoveShapeToStack", p.level->MoveShapeToStack(p.views[2]));
     p.Seconds(0.8f);
-    ASSERT_EQ(p.level->shapesOnStack.size(), 3u);
+    ASSERT_EQ(p.level->ShapesOnStack().size(), 3u);
     std::size_t mark = p.Mark();
     DragOnStacked(p, 1, -400, 40);
     auto sent = p.Since(mark);
@@ -428,7 +428,7 @@ TEST(StackInputTest, OutOfOrderShapesAndDistractorsTurnFreelyWithoutSnapping) {
         p.Start();
         p.FoldEverything();
         p.PlaceShape(c.placed);
-        ASSERT_EQ(p.level->shapesOnStack.size(), 2u);
+        ASSERT_EQ(p.level->ShapesOnStack().size(), 2u);
         StackedShapeView* s = p.stacked[std::size_t(c.placed)];
         Quat start = s->transform().localRotation();
         std::size_t mark = p.Mark();
@@ -460,8 +460,8 @@ TEST(StackInputTest, ShiftAndTheMouseTurnTheStackWhileStacking) {
     p.bot.input().KeyEvent(Key::LeftShift, true);
     p.MouseDown({100, 100});
     p.Frame();
-    EXPECT_TRUE(p.level->rotatingStack);
-    EXPECT_FALSE(p.level->stackJustTappedStackedShapeView);
+    EXPECT_TRUE(p.level->IsRotatingStack());
+    EXPECT_FALSE(p.level->JustTappedStackedShapeView());
     Vec2 r = Vec2(100, 100) - center;
     p.MouseMove(center + Vec2(r.y, -r.x));  // a quarter turn clockwise
     p.Frame();
@@ -469,7 +469,7 @@ TEST(StackInputTest, ShiftAndTheMouseTurnTheStackWhileStacking) {
     p.MouseUp(center + Vec2(r.y, -r.x));
     p.Frame();
     p.bot.input().KeyEvent(Key::LeftShift, false);
-    EXPECT_FALSE(p.level->rotatingStack);
+    EXPECT_FALSE(p.level->IsRotatingStack());
 }
 
 }  // namespace
@@ -498,11 +498,11 @@ TEST_P(StackDoubleTapTest, OnlyQuickPressesSendTheShapesBack) {
     p.Start();
     p.FoldEverything();
     p.PlaceShape(1);
-    ASSERT_EQ(p.level->shapesOnStack.size(), 2u);
+    ASSERT_EQ(p.level->ShapesOnStack().size(), 2u);
     p.TapAt(p.StackedPixel(0));  // two frames
     p.Frames(GetParam().framesApart - 2);
     p.TapAt(p.StackedPixel(0));
-    EXPECT_EQ(p.level->shapesOnStack.empty(), GetParam().sendsBack);
+    EXPECT_EQ(p.level->ShapesOnStack().empty(), GetParam().sendsBack);
 }
 
 INSTANTIATE_TEST_SUITE_P(Window, StackDoubleTapTest,
@@ -538,7 +538,7 @@ TEST_P(TwoFingerStackTurnTest, TurnsTheStackAndThePicture) {
     p.Frame();
     in.TouchDown(1, finger(0, 1));
     p.Frame();
-    EXPECT_TRUE(p.level->rotatingStack);
+    EXPECT_TRUE(p.level->IsRotatingStack());
     for (int k = 1; k <= 10; ++k) {
         in.TouchMove(0, finger(6.0f * float(k), -1));
         in.TouchMove(1, finger(6.0f * float(k), 1));
@@ -550,7 +550,7 @@ TEST_P(TwoFingerStackTurnTest, TurnsTheStackAndThePicture) {
     in.TouchUp(0, finger(60, -1));
     in.TouchUp(1, finger(60, 1));
     p.Frame();
-    EXPECT_FALSE(p.level->rotatingStack);
+    EXPECT_FALSE(p.level->IsRotatingStack());
 }
 
 INSTANTIATE_TEST_SUITE_P(States, TwoFingerStackTurnTest,

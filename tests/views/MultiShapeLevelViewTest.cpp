@@ -36,14 +36,14 @@ TEST(MultiShapeLevelViewTest, SetUpFindsTheLibraryStackAndPlaces) {
         p.Start();
         EXPECT_FALSE(p.quiet.Contains("MultiShapeLevelView")) << "a consistent scene reports nothing";
         MultiShapeLevelView* level = p.level;
-        EXPECT_EQ(level->isSingleShapeStack, c.single) << c.needed << "+" << c.distractors;
-        ASSERT_EQ(level->libraryButtons.size(), 4u);
-        for (auto& b : level->libraryButtons) {
+        EXPECT_EQ(level->IsSingleShapeStack(), c.single) << c.needed << "+" << c.distractors;
+        ASSERT_EQ(level->LibraryButtons().size(), 4u);
+        for (auto& b : level->LibraryButtons()) {
             ASSERT_TRUE(b);
             EXPECT_FALSE(b->enabled());  // a hit area, not drawn
         }
-        EXPECT_EQ(level->theStack.get(), p.stack);
-        EXPECT_TRUE(level->workArea);
+        EXPECT_EQ(level->TheStack(), p.stack);
+        EXPECT_TRUE(level->WorkArea());
         for (auto* list : {&p.initialNets, &p.libraryNets, &p.libraryShapes})
             for (GameObject* g : *list) EXPECT_FALSE(g->activeSelf());
         EXPECT_EQ(p.preview->layer(), 20);
@@ -102,7 +102,7 @@ TEST(MultiShapeLevelViewTest, TappingANetPicksItAndSendsTheOthersToTheLibrary) {
     EXPECT_EQ(p.State(), LevelStates::Transition);
     p.Seconds(0.4f);
     EXPECT_EQ(p.ViewState(1), kViewFolding);
-    EXPECT_EQ(p.level->activeShapeView.get(), p.views[1]);
+    EXPECT_EQ(p.level->ActiveShapeView(), p.views[1]);
     EXPECT_TRUE(PositionsEqual(p.views[1]->transform().position(), kFolding));
     for (int i : {0, 2}) {
         EXPECT_EQ(p.ViewState(i), kViewLibrary);
@@ -149,7 +149,7 @@ TEST(MultiShapeLevelViewTest, NetDoubleTapSendsTheFoldingNetBack) {
     EXPECT_EQ(p.ViewState(0), ShapeViewState::Initial);
     p.PickFirst(0);
     p.level->NetDoubleTap();
-    EXPECT_FALSE(p.level->activeShapeView);
+    EXPECT_FALSE(p.level->ActiveShapeView());
     EXPECT_EQ(p.State(), kLevelFolding);
     p.Seconds(0.4f);
     EXPECT_EQ(p.ViewState(0), kViewLibrary);
@@ -162,7 +162,7 @@ TEST(MultiShapeLevelViewTest, ADistractorAtTheFoldingPositionEndsThePendingRemin
     p.level->StartReminder("RemindAboutMoreShapes");
     EXPECT_TRUE(p.level->IsRoutineRunning("RemindAboutMoreShapes"));
     p.PickFirst(1);
-    EXPECT_EQ(p.level->activeShapeView.get(), p.views[1]);
+    EXPECT_EQ(p.level->ActiveShapeView(), p.views[1]);
     EXPECT_FALSE(p.level->IsRoutineRunning("RemindAboutMoreShapes"));
 }
 
@@ -181,7 +181,7 @@ TEST_P(NetDragTest, LandsWithinTheReleaseRadius) {
     ASSERT_EQ(p.ViewState(1), kViewLibrary);
     p.DragFromSlot(1, p.NetAim(1, GetParam().distance), false);
     EXPECT_EQ(p.State(), LevelStates::Adding);
-    EXPECT_EQ(p.level->addingShapeView.get(), p.views[1]);
+    EXPECT_EQ(p.level->AddingShapeView(), p.views[1]);
     // Hovering near the folding position sends the net there towards its slot; further off it stays.
     bool near = GetParam().distance < 7;
     EXPECT_EQ(!PositionsEqual(p.views[0]->transform().position(), kFolding), near);
@@ -198,7 +198,7 @@ TEST_P(NetDragTest, LandsWithinTheReleaseRadius) {
     EXPECT_TRUE(PositionsEqual(atFolding->transform().position(), kFolding));
     EXPECT_NEAR(atFolding->transform().localScale().x, 1, 1e-5);
     EXPECT_EQ(inLibrary->GetState(), kViewLibrary);
-    EXPECT_EQ(p.level->activeShapeView.get(), atFolding);
+    EXPECT_EQ(p.level->ActiveShapeView(), atFolding);
 }
 
 INSTANTIATE_TEST_SUITE_P(Radius, NetDragTest,
@@ -267,11 +267,11 @@ TEST(MultiShapeLevelViewTest, ASlotPressWhileTheFoldedShapeGlidesStartsNoDrag) {
     p.FoldAll(0);
     p.MouseDown(Puzzle::SlotPixel(1));
     p.Frame();
-    EXPECT_EQ(p.level->libraryButtonIndex, 1);
+    EXPECT_EQ(p.level->LibraryButtonIndex(), 1);
     EXPECT_EQ(p.State(), kLevelFolding);
     p.MouseUp(Puzzle::SlotPixel(1));
     p.Frame();
-    EXPECT_EQ(p.level->libraryButtonIndex, -1);
+    EXPECT_EQ(p.level->LibraryButtonIndex(), -1);
 }
 
 TEST(MultiShapeLevelViewTest, SlotsShowTheShapesTheSceneAssigns) {
@@ -291,7 +291,7 @@ TEST(MultiShapeLevelViewTest, SlotsShowTheShapesTheSceneAssigns) {
     for (const Case& c : cases) {
         p.MouseDown(c.pixel);
         p.Frame();
-        EXPECT_EQ(p.level->libraryButtonIndex, c.index) << c.pixel.x << "," << c.pixel.y;
+        EXPECT_EQ(p.level->LibraryButtonIndex(), c.index) << c.pixel.x << "," << c.pixel.y;
         p.MouseUp(c.pixel);
         p.Frame();
     }
@@ -307,7 +307,7 @@ TEST(MultiShapeLevelViewTest, ShiftAndTheMouseTurnTheWholeStack) {
     Vec2 a = center + Vec2(300, 0);
     p.MouseDown(a);
     p.Frame();
-    EXPECT_TRUE(p.level->rotatingStack);
+    EXPECT_TRUE(p.level->IsRotatingStack());
     p.MouseMove(center + Vec2(0, 300));  // a quarter turn counter-clockwise
     p.Frame();
     EXPECT_NEAR(Yaw(p.stack), -90, 0.5f);
@@ -315,14 +315,14 @@ TEST(MultiShapeLevelViewTest, ShiftAndTheMouseTurnTheWholeStack) {
     p.MouseUp(center + Vec2(0, 300));
     p.Frame();
     in.KeyEvent(Key::LeftShift, false);
-    EXPECT_FALSE(p.level->rotatingStack);
+    EXPECT_FALSE(p.level->IsRotatingStack());
 
     // Two fingers far from the turn centre start nothing.
     in.TouchDown(0, {40, 40});
     p.Frame();
     in.TouchDown(1, {140, 40});
     p.Frame();
-    EXPECT_FALSE(p.level->rotatingStack);
+    EXPECT_FALSE(p.level->IsRotatingStack());
     in.TouchUp(0, {40, 40});
     in.TouchUp(1, {140, 40});
     p.Frame();

@@ -64,7 +64,7 @@ Vec2 SlotCentre(World& world, int k) {
 // checked while the finger is still down.
 void ShiftTurn(TestPuzzle& t, MultiShapeLevelView* level, Vec2 from, Vec2 to, float* turned) {
     InputBuilder& in = t.bot.input();
-    Quat before = level->theStack->transform().localRotation();
+    Quat before = level->TheStack()->transform().localRotation();
     in.KeyEvent(Key::LeftShift, true);
     t.bot.Press(from);
     t.bot.Frame();
@@ -72,10 +72,10 @@ void ShiftTurn(TestPuzzle& t, MultiShapeLevelView* level, Vec2 from, Vec2 to, fl
         t.bot.MoveTo(glm::mix(from, to, float(k) / 20.0f));
         t.bot.Frame();
     }
-    EXPECT_TRUE(level->rotatingStack);
-    *turned = AngleBetween(level->theStack->transform().localRotation(), before);
+    EXPECT_TRUE(level->IsRotatingStack());
+    *turned = AngleBetween(level->TheStack()->transform().localRotation(), before);
     EXPECT_TRUE(RotationsEqual(level->preview->transform().localRotation(),
-                               level->theStack->transform().localRotation()));
+                               level->TheStack()->transform().localRotation()));
     t.bot.Release(to);
     t.bot.Frame();
     in.KeyEvent(Key::LeftShift, false);
@@ -93,7 +93,7 @@ TEST(TestPuzzlesTest, TheHouseIsBuiltByTouch) {
     ASSERT_EQ(level->shapeViews.size(), 4u);
     ASSERT_EQ(level->ignoreStackedShapeViews.size(), 1u);
     t.Seconds(3.5f);
-    ASSERT_EQ(level->state, LevelStates::Initial);
+    ASSERT_EQ(level->GetState(), LevelStates::Initial);
     ShapeView* cube = level->shapeViews[0].get();
     ShapeView* block = level->shapeViews[1].get();
     ShapeView* roof = level->shapeViews[2].get();
@@ -111,36 +111,36 @@ TEST(TestPuzzlesTest, TheHouseIsBuiltByTouch) {
     std::string failure;
     t.bot.Tap(t.bot.OnScreen(roof->netShape->transform().position()));
     t.Seconds(0.6f);
-    ASSERT_EQ(level->activeShapeView.get(), roof);
+    ASSERT_EQ(level->ActiveShapeView(), roof);
     ASSERT_TRUE(t.bot.FoldNet(*roof->netShape, &failure)) << failure;
     t.Seconds(2);
-    ASSERT_EQ(level->state, LevelStates::Stacking);
+    ASSERT_EQ(level->GetState(), LevelStates::Stacking);
     for (ShapeView* v : {block, cube}) {
         t.Drag(SlotCentre(t.world, level->IndexOfShapeView(v)), t.bot.OnScreen(v->originalPosition));
         t.Seconds(0.6f);
-        ASSERT_EQ(level->activeShapeView.get(), v) << v->gameObject().name();
+        ASSERT_EQ(level->ActiveShapeView(), v) << v->gameObject().name();
         ASSERT_TRUE(t.bot.FoldNet(*v->netShape, &failure)) << failure;
         t.Seconds(2);
     }
-    ASSERT_EQ(level->shapesOnStack.size(), 1u);
-    ASSERT_EQ(level->shapesOnStack[0].get(), level->stackedShapeViews[0].get());
+    ASSERT_EQ(level->ShapesOnStack().size(), 1u);
+    ASSERT_EQ(level->ShapesOnStack()[0].get(), level->stackedShapeViews[0].get());
 
     // A double tap on the cube sends it back to the library; from there it goes onto the stack again.
     Vec2 cubeOnStack = t.bot.OnScreen(level->stackedShapeViews[0]->transform().position());
     t.bot.Tap(cubeOnStack);
     t.bot.Tap(cubeOnStack);
     t.Seconds(1);
-    ASSERT_TRUE(level->shapesOnStack.empty());
+    ASSERT_TRUE(level->ShapesOnStack().empty());
     EXPECT_EQ(cube->GetState(), ShapeViewState::Library);
-    t.Drag(SlotCentre(t.world, 0), t.bot.OnScreen(level->theStack->transform().position()));
+    t.Drag(SlotCentre(t.world, 0), t.bot.OnScreen(level->TheStack()->transform().position()));
     t.Seconds(1);
-    ASSERT_EQ(level->shapesOnStack.size(), 1u);
+    ASSERT_EQ(level->ShapesOnStack().size(), 1u);
 
     // The block onto the cube: in order, but lying across the picture. The coaching asks for the top shape
     // to be turned, and five seconds later the picture flashes.
-    t.Drag(SlotCentre(t.world, 1), t.bot.OnScreen(level->theStack->transform().position()));
+    t.Drag(SlotCentre(t.world, 1), t.bot.OnScreen(level->TheStack()->transform().position()));
     t.Seconds(1);
-    ASSERT_EQ(level->shapesOnStack.size(), 2u);
+    ASSERT_EQ(level->ShapesOnStack().size(), 2u);
     StackedShapeView* stackedBlock = level->stackedShapeViews[1].get();
     EXPECT_FALSE(stackedBlock->IsRotatedCorrectly());
     EXPECT_EQ(t.count("heard RotateTop"), 1);
@@ -158,7 +158,7 @@ TEST(TestPuzzlesTest, TheHouseIsBuiltByTouch) {
     ShiftTurn(t, level, centre + Vec2(150, 0), centre + Vec2(0, 150), &turned);
     EXPECT_GT(turned, 20.0f);
     ShiftTurn(t, level, centre + Vec2(0, 150), centre + Vec2(150, 0), &turned);
-    EXPECT_NEAR(NormalizeAngle180(level->theStack->transform().localEulerAngles().y), 0, 0.5f);
+    EXPECT_NEAR(NormalizeAngle180(level->TheStack()->transform().localEulerAngles().y), 0, 0.5f);
 
     // Dragging across the block turns it until it snaps into place: the snap, and the second shape of
     // three is in.
@@ -170,13 +170,13 @@ TEST(TestPuzzlesTest, TheHouseIsBuiltByTouch) {
     EXPECT_TRUE(stackedBlock->IsRotatedCorrectly());
     EXPECT_EQ(t.count("heard PlaySnapSound"), 1);
     EXPECT_EQ(t.count("heard SecondShapeSnapped"), 1);
-    EXPECT_EQ(level->state, LevelStates::Stacking);
+    EXPECT_EQ(level->GetState(), LevelStates::Stacking);
     EXPECT_EQ(t.completions(), 0);
 
     // The roof along the block finishes the house.
-    t.Drag(SlotCentre(t.world, 2), t.bot.OnScreen(level->theStack->transform().position()));
+    t.Drag(SlotCentre(t.world, 2), t.bot.OnScreen(level->TheStack()->transform().position()));
     t.Seconds(1.5f);
-    EXPECT_EQ(level->state, LevelStates::Complete);
+    EXPECT_EQ(level->GetState(), LevelStates::Complete);
     EXPECT_EQ(t.completions(), 1);
     EXPECT_EQ(t.count("heard PlayBuildingCompleteSound"), 1);
     EXPECT_EQ(t.world.Service<AudioSystem>().device().VoicesOf("building_complete"), 1)
@@ -277,13 +277,13 @@ TEST(TestPuzzlesTest, ARestartInTheMiddleOfAMoveLeavesAFreshPuzzle) {
         auto* fresh = t.world.FindObjectOfType<MultiShapeLevelView>();
         ASSERT_TRUE(fresh) << c.what;
         EXPECT_FALSE(before) << c.what << ": the puzzle started again";
-        EXPECT_EQ(fresh->state, LevelStates::Initial) << c.what;
-        EXPECT_TRUE(fresh->shapesOnStack.empty()) << c.what;
+        EXPECT_EQ(fresh->GetState(), LevelStates::Initial) << c.what;
+        EXPECT_TRUE(fresh->ShapesOnStack().empty()) << c.what;
         // The new puzzle answers: the roof goes to be folded and folds.
         Shape* roof = fresh->shapeViews[1]->netShape.get();
         t.bot.Tap(t.bot.OnScreen(roof->transform().position()));
         t.Seconds(0.6f);
-        EXPECT_EQ(fresh->activeShapeView.get(), fresh->shapeViews[1].get()) << c.what;
+        EXPECT_EQ(fresh->ActiveShapeView(), fresh->shapeViews[1].get()) << c.what;
         std::string failure;
         EXPECT_TRUE(t.bot.FoldNet(*roof, &failure)) << c.what << ": " << failure;
     }

@@ -281,7 +281,7 @@ Vec2 Puzzle::StackedPixel(int i) const {
     return OnScreen(stacked[std::size_t(i)]->transform().TransformPoint({0, -0.5f, 0}));
 }
 
-LevelStates Puzzle::State() const { return level->state; }
+LevelStates Puzzle::State() const { return level->GetState(); }
 ShapeViewState Puzzle::ViewState(int i) const { return views[std::size_t(i)]->GetState(); }
 
 bool Puzzle::SentSince(std::size_t mark, std::string_view message) const {

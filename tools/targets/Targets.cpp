@@ -153,8 +153,8 @@ std::vector<Target> MeasureTargets(World& world, const Screen& screen) {
         }
     // Library slots that show a shape (an empty slot hides its frame).
     if (auto* level = world.FindObjectOfType<MultiShapeLevelView>()) {
-        for (std::size_t k = 0; k < level->libraryButtons.size(); ++k) {
-            SlicedSprite* slot = level->libraryButtons[k].get();
+        for (std::size_t k = 0; k < level->LibraryButtons().size(); ++k) {
+            SlicedSprite* slot = level->LibraryButtons()[k].get();
             if (!slot) continue;
             int index = k < level->libraryButtonIndices.size() ? level->libraryButtonIndices[k] - 1 : -1;
             if (index < 0 || index >= int(level->shapeViews.size())) continue;
