@@ -193,16 +193,24 @@ json SingleNetRoot(const Puzzle& p, const PlacedPiece& piece, const json& layout
                       {{"position", Vec({0, piece.height * 0.5f, 0})},
                        {"rotation", json::array({0, 30, 0})},
                        {"scale", Vec(Vec3(gScale))}}}};
-    lo = {piece.flatMin.x, 0, piece.flatMin.y};
-    // Room above the net for a finger lifting its far faces.
-    hi = {piece.flatMax.x, std::max(piece.height * 1.5f, 1.6f * gScale), piece.flatMax.y};
-    return {
-        {"name", root},
-        {"components", json::array({{{"type", "LevelView"},
-                                     {"net", root + "/" + piece.name},
-                                     {"complete", root + "/Complete"},
-                                     {"preview", "Preview"}}})},
-        {"children", json::array({groundObject, NetObject(piece, p.shapes[0].color, {0, 0, 0}), complete})}};
+    // The net lies with its long side across the screen; it turns back as it glides to its trophy pose.
+    const float yaw = LyingYaw(piece);
+    const PlacedPiece lying = TurnedFlat(piece, yaw);
+    lo = {lying.flatMin.x, 0, lying.flatMin.y};
+    hi = {lying.flatMax.x, 0, lying.flatMax.y};
+    // The finished shape standing up is kept in view by the table it hides behind it, so the flat net
+    // gets the screen's whole height.
+    const json& cameraSettings = layout.contains("camera") ? layout["camera"] : json::object();
+    const float behind = 1.0f / std::tan(std::max(20.0f, Number(cameraSettings, "pitch", 56)) * kDegToRad);
+    hi.z = std::max(hi.z, piece.height * 1.5f * behind);
+    hi.y = Number(layout, "standingRoom", 0.5f) * gScale;
+    return {{"name", root},
+            {"components", json::array({{{"type", "LevelView"},
+                                         {"net", root + "/" + piece.name},
+                                         {"complete", root + "/Complete"},
+                                         {"preview", "Preview"}}})},
+            {"children",
+             json::array({groundObject, LyingNet(piece, p.shapes[0].color, {0, 0, 0}, yaw), complete})}};
 }
 
 json BuildingRoot(const Puzzle& p, const PuzzleLayout& layout, const json& settings, Vec3& lo, Vec3& hi) {

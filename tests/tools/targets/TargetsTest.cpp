@@ -32,9 +32,6 @@ std::vector<std::string> ShippedScenes() {
 // where they are folded too, which most buildings do not yet suit.
 const std::set<std::string> kStillTooSmall = {
     "Fold Sandbox",  // the pyramid's triangles and the brick's ends, with four nets on one table
-    "Level 2-3",     // the hexagonal prism's flower is long, so its faces are framed small
-    "Level 2-4",     // the 2x1x1 box's end faces
-    "Level 2-5",     // the triangular prism's end triangles
     // Buildings whose smallest face where it is folded is a thin one: the roof's gables (half a face
     // high), strip nets' end faces, a box's narrow sides; or a net that waits small in a row of four.
     "Level 3-1",
