@@ -35,6 +35,7 @@ target_link_libraries(voice PRIVATE netfold_tool_voice netfold_warnings)
 file(STRINGS ${NETFOLD_VOICE_TABLE} voice_table_lines ENCODING UTF-8)
 set(voice_speakers)
 set(voice_names)
+set(voice_speaker_lines "")
 set(NETFOLD_VOICE_OUTPUTS)
 set(NETFOLD_VOICE_TIMINGS)
 set(line_number 0)
@@ -63,6 +64,7 @@ foreach(entry IN LISTS voice_table_lines)
     message(FATAL_ERROR "${NETFOLD_VOICE_TABLE}:${line_number}: ${name} is there twice")
   endif()
   list(APPEND voice_names ${name})
+  string(APPEND voice_speaker_lines "${name} ${speaker}\n")
 
   set(line_file ${NETFOLD_VOICE_WORK}/lines/${name}.line)
   file(CONFIGURE OUTPUT ${line_file}
@@ -80,13 +82,16 @@ foreach(entry IN LISTS voice_table_lines)
   list(APPEND NETFOLD_VOICE_TIMINGS ${timing})
 endforeach()
 
-# The lip-sync table, from the timings of every line (the tool reads those it needs).
+# The lip-sync tables, from the timings of every line: the VoiceoverLine rows, and the coaching lines' rows
+# with the host who says each (from this list, rewritten only when a line or its speaker changes).
+set(NETFOLD_VOICE_SPEAKERS ${NETFOLD_VOICE_WORK}/speakers.txt)
+file(CONFIGURE OUTPUT ${NETFOLD_VOICE_SPEAKERS} CONTENT "${voice_speaker_lines}" @ONLY)
 set(NETFOLD_VOICE_ROWS ${CMAKE_BINARY_DIR}/generated/voice/VoiceoverTimedRows.cpp)
 add_custom_command(
   OUTPUT ${NETFOLD_VOICE_ROWS}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/generated/voice
-  COMMAND $<TARGET_FILE:voice> rows ${NETFOLD_VOICE_ROWS} ${NETFOLD_VOICE_WORK}/timing
-  DEPENDS voice ${NETFOLD_VOICE_TIMINGS}
+  COMMAND $<TARGET_FILE:voice> rows ${NETFOLD_VOICE_ROWS} ${NETFOLD_VOICE_WORK}/timing ${NETFOLD_VOICE_SPEAKERS}
+  DEPENDS voice ${NETFOLD_VOICE_TIMINGS} ${NETFOLD_VOICE_SPEAKERS}
   COMMENT "Timing the hosts' mouths"
   VERBATIM)
 target_sources(netfold_lib_voice PRIVATE ${NETFOLD_VOICE_ROWS})

@@ -53,9 +53,17 @@ void VoiceoverAnimation::LoadRow(VoiceoverLine line) {
         return;
     }
     const std::string& text = VoiceoverSettings::pairsStrings()[std::size_t(row)];
-    if (text.empty()) return;
+    if (!ParseRow(text, times, keys))
+        log::Warning("VoiceoverAnimation: the timing row of " + Name(line) +
+                     " has parts that are not numbers");
+}
+
+bool VoiceoverAnimation::ParseRow(std::string_view row, std::vector<float>& times, std::vector<int>& keys) {
+    times.clear();
+    keys.clear();
+    if (row.empty()) return true;
     std::vector<std::string_view> parts;
-    std::string_view rest(text);
+    std::string_view rest(row);
     for (;;) {
         std::size_t comma = rest.find(',');
         parts.push_back(rest.substr(0, comma));
@@ -70,9 +78,7 @@ void VoiceoverAnimation::LoadRow(VoiceoverLine line) {
         if (!ReadInt(parts[2 * i], keys[i])) keys[i] = 0, bad = true;
         if (!ReadFloat(parts[2 * i + 1], times[i])) times[i] = i ? times[i - 1] : 0.0f, bad = true;
     }
-    if (bad)
-        log::Warning("VoiceoverAnimation: the timing row of " + Name(line) +
-                     " has parts that are not numbers");
+    return !bad;
 }
 
 void VoiceoverAnimation::PlayAndAnimate(std::shared_ptr<AudioClip> clip, VoiceoverLine line) {

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/audio/AudioClip.h"
@@ -35,6 +36,9 @@ class VoiceoverAnimation : public Component {
     // The mouth frame at fraction p of a clip: the first pair's key holds from the start, each later pair
     // takes over once p is strictly past its time. 0 without pairs.
     static int FrameAt(const std::vector<float>& times, const std::vector<int>& keys, float p);
+    // Reads a timing row "k0,t0,k1,t1,..." into its pairs (a trailing odd part is ignored). A part that is
+    // not a number becomes a closed mouth at the time before it; false when there was one.
+    static bool ParseRow(std::string_view row, std::vector<float>& times, std::vector<int>& keys);
 
     AudioSource* audioSource() const;
 

@@ -1,9 +1,13 @@
 #include "voice/VoiceoverSettings.h"
 
+#include <algorithm>
+
 namespace nf {
 
 // Written by the build from the phoneme timings of our voice clips (tools/voice).
 extern const char* const kVoiceoverTimedRows[kVoiceoverLineCount];
+extern const VoiceoverSettings::CoachingRow kCoachingRows[];
+extern const int kCoachingRowCount;
 
 const std::array<std::string, kVoiceoverLineCount>& VoiceoverSettings::pairsStrings() {
     static const std::array<std::string, kVoiceoverLineCount> rows = [] {
@@ -17,6 +21,17 @@ const std::array<std::string, kVoiceoverLineCount>& VoiceoverSettings::pairsStri
         return r;
     }();
     return rows;
+}
+
+std::span<const VoiceoverSettings::CoachingRow> VoiceoverSettings::coachingRows() {
+    return {kCoachingRows, std::size_t(kCoachingRowCount)};
+}
+
+const VoiceoverSettings::CoachingRow* VoiceoverSettings::FindCoachingRow(std::string_view line) {
+    auto rows = coachingRows();
+    auto it = std::lower_bound(rows.begin(), rows.end(), line,
+                               [](const CoachingRow& r, std::string_view name) { return r.line < name; });
+    return it != rows.end() && it->line == line ? &*it : nullptr;
 }
 
 }  // namespace nf

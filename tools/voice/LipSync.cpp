@@ -166,6 +166,11 @@ std::vector<Pair> Reduce(std::vector<Pair> row, int count) {
     return row;
 }
 
+std::vector<Pair> NaturalRow(std::vector<Pair> shapes) {
+    const int count = std::min(int(shapes.size()), kMostPairs);
+    return Reduce(std::move(shapes), std::max(count, 1));
+}
+
 std::string FormatRow(const std::vector<Pair>& row) {
     std::string out;
     char buf[40];

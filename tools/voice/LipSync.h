@@ -41,6 +41,11 @@ std::vector<Pair> MouthShapes(const Timing& timing);
 // Exactly `count` pairs (none for 0) with strictly increasing times in [0, 1), the first one closed.
 std::vector<Pair> Reduce(std::vector<Pair> shapes, int count);
 
+// A row for a line that has no fixed pair count (the coaching lines): every shape the words make, the
+// shortest folded away once there are more than the game scans in a frame.
+inline constexpr int kMostPairs = 60;
+std::vector<Pair> NaturalRow(std::vector<Pair> shapes);
+
 // "k0,t0,k1,t1,..." with times written with three decimals.
 std::string FormatRow(const std::vector<Pair>& row);
 

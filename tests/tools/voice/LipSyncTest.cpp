@@ -86,6 +86,23 @@ TEST(LipSyncTest, TheLongestSoundsSplitFirstAndSilenceStaysClosed) {
         EXPECT_NE(row[i].key, 0) << "the mouth is open while it speaks";
 }
 
+TEST(LipSyncTest, ACoachingLineKeepsEveryShapeUpToWhatAFrameScans) {
+    // A short line keeps all its shapes, exactly where the words put them.
+    auto shapes = lipsync::MouthShapes(Say(1.0, {{0.3, "pau"}, {0.5, "aa"}, {0.7, "m"}, {1.0, "pau"}}));
+    EXPECT_EQ(lipsync::FormatRow(lipsync::NaturalRow(shapes)), "0,0.000,4,0.300,9,0.500,0,0.700");
+    // A long one is folded to the most the game scans, still well formed.
+    std::vector<lipsync::Phone> many;
+    const char* phones[] = {"aa", "s", "m", "ow", "pau"};
+    for (int i = 0; i < 200; ++i) many.push_back({0.01 * (i + 1), phones[i % 5]});
+    auto row = lipsync::NaturalRow(lipsync::MouthShapes(Say(2.0, many)));
+    EXPECT_EQ(int(row.size()), lipsync::kMostPairs);
+    std::string why;
+    EXPECT_TRUE(WellFormed(row, &why)) << why;
+    // Nothing but silence: a mouth that stays closed.
+    EXPECT_EQ(lipsync::NaturalRow(lipsync::MouthShapes(Say(1.0, {{1.0, "pau"}}))),
+              (std::vector<Pair>{{0, 0.0}}));
+}
+
 TEST(LipSyncTest, FormatAndTimingFiles) {
     EXPECT_EQ(lipsync::FormatRow({{0, 0.0}, {8, 0.1}, {5, 0.25}}), "0,0.000,8,0.100,5,0.250");
     std::string error;
