@@ -5,6 +5,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
+#include <map>
+#include <sstream>
 
 #include "TestSupport.h"
 #include "common/audio/AudioSource.h"
@@ -14,10 +17,27 @@
 #include "level/ScaffoldingLine.h"
 #include "progress/GameData.h"
 #include "voice/BGMusic.h"
+#include "voice/VoiceoverAnimation.h"
 #include "voice/VoiceoverLine.h"
+#include "voice/VoiceoverSettings.h"
 
 namespace nf {
 namespace {
+
+// Who says each line, as written in assets/voice/lines.txt.
+std::map<std::string, std::string> Speakers() {
+    std::map<std::string, std::string> out;
+    std::ifstream in(std::string(NETFOLD_ASSET_DIR) + "/voice/lines.txt");
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream words(line);
+        std::string name, speaker;
+        if (words >> name >> speaker && name[0] != '#' && name != "voice") out[name] = speaker;
+    }
+    return out;
+}
+
+double Db(double rms) { return 20 * std::log10(std::max(rms, 1e-9)); }
 
 double PeakDb(const AudioClip& c) {
     int peak = 0;
@@ -59,7 +79,7 @@ TEST(ShippedVoicesTest, TheHostsAreHeardClearlyOverTheMusic) {
     ASSERT_TRUE(w.scenes().LoadSceneNow("title"));
     BGMusic* music = BGMusic::Find(w);
     ASSERT_NE(music, nullptr);
-    auto db = [](double rms) { return 20 * std::log10(rms); };
+    auto db = Db;
     double voices = 0;
     int n = 0;
     for (const char* line : {"Rivet_PressPlayToBegin", "Help1Combined", "DragUpTheSides", "Sprocket_Tada",
@@ -78,6 +98,57 @@ TEST(ShippedVoicesTest, TheHostsAreHeardClearlyOverTheMusic) {
         EXPECT_GT(voices - heard, 6.0) << track->name << " plays too close to the voices";
     }
     GameData::ResetForNewProcess();
+}
+
+// Neither host sounds further away than the other: over all their clips, their average loudness is the same
+// within a decibel.
+TEST(ShippedVoicesTest, BothHostsAreEquallyLoud) {
+    std::map<std::string, std::pair<double, int>> bySpeaker;
+    for (const auto& [name, speaker] : Speakers()) {
+        auto clip = LoadAsset<AudioClip>("voice/" + name);
+        ASSERT_TRUE(clip) << name;
+        bySpeaker[speaker].first += Db(test::Rms(*clip));
+        ++bySpeaker[speaker].second;
+    }
+    ASSERT_EQ(bySpeaker.size(), 2u);
+    ASSERT_GT(bySpeaker["Rivet"].second, 10);
+    ASSERT_GT(bySpeaker["Sprocket"].second, 10);
+    double rivet = bySpeaker["Rivet"].first / bySpeaker["Rivet"].second;
+    double sprocket = bySpeaker["Sprocket"].first / bySpeaker["Sprocket"].second;
+    EXPECT_NEAR(rivet, sprocket, 1.0) << "Rivet " << rivet << " dB, Sprocket " << sprocket << " dB";
+}
+
+// Every coaching line moves the mouth of the host who says it: the build times its words into a row of
+// its own (the VoiceoverLine rows stay as they are).
+TEST(ShippedVoicesTest, EveryCoachingLineHasItsSpeakerAndMouthRow) {
+    const auto speakers = Speakers();
+    for (int i = 0; i < kScaffoldingLineCount; ++i) {
+        if (ScaffoldingLine(i) == ScaffoldingLine::NONE) continue;
+        const std::string& name = Name(ScaffoldingLine(i));
+        SCOPED_TRACE(name);
+        const VoiceoverSettings::CoachingRow* row = VoiceoverSettings::FindCoachingRow(name);
+        ASSERT_TRUE(row);
+        EXPECT_EQ(row->speaker, speakers.at(name));
+        std::vector<float> times;
+        std::vector<int> keys;
+        ASSERT_TRUE(VoiceoverAnimation::ParseRow(row->row, times, keys)) << row->row;
+        ASSERT_GE(keys.size(), 2u);
+        EXPECT_LE(keys.size(), 60u) << "a frame scans at most 60 pairs";
+        EXPECT_EQ(keys[0], 0) << "starts closed";
+        int open = 0;
+        for (std::size_t k = 0; k < keys.size(); ++k) {
+            EXPECT_TRUE(keys[k] >= 0 && keys[k] <= 9) << row->row;
+            EXPECT_TRUE(times[k] >= 0 && times[k] < 1) << row->row;
+            if (k > 0) {
+                EXPECT_GT(times[k], times[k - 1]) << row->row;
+            }
+            open += keys[k] != 0;
+        }
+        EXPECT_GE(open, 2) << "the mouth moves";
+    }
+    for (const std::string& name : VoiceoverLineNames())
+        EXPECT_FALSE(VoiceoverSettings::FindCoachingRow(name)) << name << " keeps its own row";
+    EXPECT_FALSE(VoiceoverSettings::FindCoachingRow("NoSuchLine"));
 }
 
 }  // namespace

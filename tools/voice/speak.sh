@@ -33,12 +33,24 @@ SCM
 
 # shellcheck disable=SC2086  # effects are meant to be split into words
 "$sox" -q "$work/$name.raw.wav" -c 1 "$work/$name.shaped.wav" $effects rate 32000
-# Every clip at the same loudness, its loudest moment no higher than -3.5 dBFS, so no line is harder to
-# hear than another and the two hosts sound equally near.
-read -r peak rms < <("$sox" "$work/$name.shaped.wav" -n stats 2>&1 |
-  awk '/^Pk lev dB/ { p = $4 } /^RMS lev dB/ { r = $4 } END { print p, r }')
-gain=$(awk -v p="$peak" -v r="$rms" 'BEGIN { g = -18 - r; if (p + g > -3.5) g = -3.5 - p; printf "%.2f", g }')
-"$sox" -q "$work/$name.shaped.wav" "$work/$name.wav" gain "$gain"
+# Every clip at the same loudness (-18 dB RMS) with its loudest moment no higher than -3.5 dBFS, so no
+# line is harder to hear than another and the two hosts sound equally near. A voice with sharp peaks
+# (Sprocket's) would be held back by them, so a fast limiter with a little look-ahead flattens the peaks
+# first; it works 14 dB under full scale, where nothing clips, and the level is trimmed after it until it
+# holds.
+level() {
+  "$sox" "$1" -n stats 2>&1 | awk '/^Pk lev dB/ { p = $4 } /^RMS lev dB/ { r = $4 } END { print p, r }'
+}
+read -r peak rms < <(level "$work/$name.shaped.wav")
+gain=$(awk -v r="$rms" 'BEGIN { printf "%.2f", -18 - r }')
+for pass in 1 2 3; do
+  "$sox" -q "$work/$name.shaped.wav" "$work/$name.limited.wav" gain "$(awk -v g="$gain" 'BEGIN { print g - 14 }')" \
+    compand 0.00005,0.05 2:-90,-90,-20,-20,0,-17.5 0 -90 0.002 gain 14
+  read -r peak rms < <(level "$work/$name.limited.wav")
+  [ "$pass" = 3 ] || gain=$(awk -v g="$gain" -v r="$rms" 'BEGIN { printf "%.2f", g - 18 - r }')
+done
+trim=$(awk -v p="$peak" 'BEGIN { g = 0; if (p > -3.5) g = -3.5 - p; printf "%.2f", g }')
+"$sox" -q "$work/$name.limited.wav" "$work/$name.wav" gain "$trim"
 "$sox" -q "$work/$name.wav" -C 5 "$work/$name.ogg"
 
 # Every effect keeps the clip's shape in time (tempo stretches it evenly), so phone times scale with the
