@@ -6,8 +6,11 @@
 #include "common/core/GameObject.h"
 #include "common/core/Log.h"
 #include "common/core/Registry.h"
+#include "level/HelpOverlay.h"
 #include "progress/GameData.h"
+#include "voice/PeekingHost.h"
 #include "voice/VoiceoverSequence.h"
+#include "voice/VoiceoverSettings.h"
 
 namespace nf {
 
@@ -96,11 +99,34 @@ void Scaffolding::PlayLine(ScaffoldingLine line) {
     log::Debug("Scaffolding plays " + Name(line));
     currentVO = vo;
     vo->PlayVO();
+    ShowSpeaker(line, *vo);
+}
+
+bool Scaffolding::IsHelpSlideLine(ScaffoldingLine line) {
+    for (int level = 0; level < 8; ++level)
+        for (int slide = 0; slide < 3; ++slide)
+            if (HelpOverlay::LineFor(level, slide) == line) return true;
+    return false;
+}
+
+void Scaffolding::ShowSpeaker(ScaffoldingLine line, VoiceoverSequence& vo) {
+    if (IsHelpSlideLine(line)) return;
+    const VoiceoverSettings::CoachingRow* row = VoiceoverSettings::FindCoachingRow(Name(line));
+    if (!row) {
+        log::Debug("Scaffolding: nobody is known to say " + Name(line) + "; no host comes up");
+        return;
+    }
+    PeekingHost* host = PeekingHost::Find(world(), row->speaker);
+    if (!host) return;  // a scene without peeking hosts
+    host->Speak(vo, row->row);
+    speaker_ = host;
 }
 
 void Scaffolding::StopPlaying() {
     if (VoiceoverSequence* vo = currentVO.get()) vo->StopVO();
     currentVO.reset();
+    if (PeekingHost* host = speaker_.get()) host->Leave();
+    speaker_.reset();
     if (cancelCallback) cancelCallback();
 }
 

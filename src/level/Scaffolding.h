@@ -2,6 +2,10 @@
 // "Scaffolding" object named after its ScaffoldingLine. Starting a line stops the one before; every stop
 // tells the level manager (cancelCallback) so it drops the hints that went with the stopped line. It also
 // deals out the positive remarks and the next-building remarks so that none repeats straight away.
+//
+// While a line plays, the host who says it peeks in at a corner of the screen with its mouth moving (a
+// PeekingHost named after the speaker, if the scenes have one). The help slides' lines are read over the
+// help panel's own pictures, so no host comes up for them.
 #pragma once
 
 #include <functional>
@@ -13,6 +17,7 @@
 
 namespace nf {
 
+class PeekingHost;
 class VoiceoverSequence;
 
 class Scaffolding : public Component {
@@ -31,8 +36,15 @@ class Scaffolding : public Component {
     // The sequence of a line (a direct child named after it), or null.
     VoiceoverSequence* SequenceOf(ScaffoldingLine line) const;
 
+    // The help slides' lines (Help1_1 ... Help8_3).
+    static bool IsHelpSlideLine(ScaffoldingLine line);
+
   protected:
     void Awake() override;
+
+  private:
+    void ShowSpeaker(ScaffoldingLine line, VoiceoverSequence& vo);
+    Ref<PeekingHost> speaker_;
 };
 
 }  // namespace nf

@@ -1,0 +1,156 @@
+#include "voice/PeekingHost.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "common/audio/AudioSource.h"
+#include "common/core/GameObject.h"
+#include "common/core/Log.h"
+#include "common/core/Registry.h"
+#include "common/core/World.h"
+#include "common/sprite/Camera2D.h"
+#include "common/sprite/Sprite.h"
+#include "voice/VoiceoverAnimation.h"
+#include "voice/VoiceoverSequence.h"
+
+namespace nf {
+
+static const ComponentRegistration<PeekingHost> kPeekingHost("PeekingHost", [](TypeBuilder<PeekingHost>& t) {
+    t.Field("speaker", &PeekingHost::speaker);
+    t.EnumField("corner", &PeekingHost::corner, AnchorNames());
+    t.Field("sideMargin", &PeekingHost::sideMargin);
+    t.Field("rise", &PeekingHost::rise);
+    t.Field("cam", &PeekingHost::cam);
+    t.Field("mouth", &PeekingHost::mouth);
+    t.Message("Leave", &PeekingHost::Leave);
+});
+
+namespace {
+// Coming up takes about this long, so a line's start delay is the host's cue to start rising.
+constexpr float kComeUpSeconds = 0.3f;
+// The pop: a spring a little short of damped, so the head overshoots once and settles.
+constexpr float kSpring = 15.0f;  // radians per second
+constexpr float kDamping = 0.55f;
+// While its words are heard the head sways a little, as if bobbing along.
+constexpr float kSwayDegrees = 3.0f;
+constexpr float kSwayHz = 1.3f;
+}  // namespace
+
+void PeekingHost::Start() {
+    if (!mouth) mouth = Ref<AnimatedSprite>(gameObject().GetComponentInChildren<AnimatedSprite>(true));
+    if (corner != Anchor::LowerLeft && corner != Anchor::LowerRight) {
+        log::Warning("PeekingHost " + gameObject().path() + ": corner must be LowerLeft or LowerRight");
+        corner = Anchor::LowerRight;
+    }
+    if (!camera()) log::Warning("PeekingHost " + gameObject().path() + ": no 2D camera shows its layer");
+    Place(HiddenY());
+    placed_ = true;
+}
+
+const std::string& PeekingHost::speakerName() const {
+    return speaker.empty() ? gameObject().name() : speaker;
+}
+
+PeekingHost* PeekingHost::Find(World& world, std::string_view name) {
+    for (PeekingHost* host : world.FindObjectsOfType<PeekingHost>())
+        if (host->speakerName() == name) return host;
+    return nullptr;
+}
+
+Camera2D* PeekingHost::camera() const {
+    return cam ? cam.get() : Camera2D::ForLayer(world(), gameObject().layer());
+}
+
+SpriteBase* PeekingHost::head() const { return GetComponent<SpriteBase>(); }
+
+Vec2 PeekingHost::HeadSize() const {
+    const SpriteBase* h = head();
+    Rect2 b = h ? h->bounds() : Rect2{{-96, 0}, {96, 200}};
+    Vec3 scale = transform().lossyScale();
+    return {b.size().x * std::abs(scale.x), b.size().y * std::abs(scale.y)};
+}
+
+float PeekingHost::HiddenY() const {
+    Camera2D* c = camera();
+    float bottom = c ? c->VisibleRect().min.y : 0;
+    return bottom - HeadSize().y - 20;  // the antenna's tip too
+}
+
+float PeekingHost::ShownY() const {
+    Camera2D* c = camera();
+    return (c ? c->VisibleRect().min.y : 0) + rise;
+}
+
+float PeekingHost::peek() const {
+    float hidden = HiddenY(), shown = ShownY();
+    if (shown <= hidden) return 0;
+    return std::clamp((transform().position().y - hidden) / (shown - hidden), 0.0f, 1.0f);
+}
+
+void PeekingHost::Place(float y) {
+    Camera2D* c = camera();
+    Rect2 view = c ? c->VisibleRect() : Rect2{{0, 0}, {1280, 720}};
+    float half = 0.5f * HeadSize().x;
+    float x = corner == Anchor::LowerLeft ? view.min.x + sideMargin + half : view.max.x - sideMargin - half;
+    transform().setPosition(Vec3(x, y, transform().position().z));
+}
+
+bool PeekingHost::CornerIsFree() const {
+    for (PeekingHost* other : world().FindObjectsOfType<PeekingHost>())
+        if (other != this && other->corner == corner && other->peek() > 0.02f) return false;
+    return true;
+}
+
+void PeekingHost::Speak(VoiceoverSequence& line, std::string_view row) {
+    following_ = &line;
+    if (!VoiceoverAnimation::ParseRow(row, times_, keys_))
+        log::Warning("PeekingHost " + speakerName() + ": the timing row of " + line.gameObject().name() +
+                     " has parts that are not numbers");
+    waitFor_ = std::max(0.0f, line.startDelay - kComeUpSeconds);
+}
+
+void PeekingHost::Leave() {
+    following_.reset();
+    wanted_ = false;
+}
+
+int PeekingHost::MouthFrame(bool* heard) const {
+    const VoiceoverSequence* line = following_.get();
+    if (!line) return 0;
+    const VoiceoverAnimation* speaking = line->playingAnimation.get();
+    const AudioSource* source = speaking ? speaking->audioSource() : line->GetComponent<AudioSource>();
+    if (!source || !source->isPlaying() || !source->clip) return 0;
+    *heard = true;
+    float length = source->clip->length();
+    return length > 0 && !keys_.empty() ? VoiceoverAnimation::FrameAt(times_, keys_, source->time() / length)
+                                        : 0;
+}
+
+void PeekingHost::Update() {
+    if (!placed_) return;
+    float dt = world().time().deltaTime;
+    VoiceoverSequence* line = following_.get();
+    if (line && !line->IsRoutineRunning("PlayRoutine")) Leave();  // the line ended or was stopped
+    if (following_) {
+        waitFor_ -= dt;
+        if (!wanted_ && waitFor_ <= 0 && CornerIsFree()) wanted_ = true;
+    }
+
+    // The spring works on how far up the head is (0 hidden, 1 shown), so a new screen size never jolts it.
+    float hidden = HiddenY(), shown = ShownY();
+    float s = shown > hidden ? (transform().position().y - hidden) / (shown - hidden) : 0;
+    float target = wanted_ ? 1.0f : 0.0f;
+    velocity_ += (kSpring * kSpring * (target - s) - 2 * kDamping * kSpring * velocity_) * dt;
+    s += velocity_ * dt;
+    if (!wanted_ && s <= 0) s = 0, velocity_ = 0;
+    Place(hidden + s * (shown - hidden));
+
+    bool heard = false;
+    int frame = MouthFrame(&heard);
+    if (AnimatedSprite* m = mouth.get(); m && m->frame() != frame && frame < m->frameCount())
+        m->SetFrame(frame);
+    float sway = heard ? kSwayDegrees * std::sin(float(world().time().time) * kSwayHz * 6.2831853f) : 0.0f;
+    transform().setLocalEulerAngles(Vec3(0, 0, sway));
+}
+
+}  // namespace nf

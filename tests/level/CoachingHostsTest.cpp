@@ -1,0 +1,197 @@
+// In the shipped level, the host who says a coaching line peeks in at the bottom right while the line
+// plays, its mouth moving only while the words are heard, and goes away when the line ends or the game
+// stops it: pause, help (whose own lines come with pictures, so no host comes up for them), completion
+// and restart.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "common/audio/AudioSource.h"
+#include "common/core/GameObject.h"
+#include "common/sprite/Sprite.h"
+#include "level/LevelFixture.h"
+#include "level/LevelManager.h"
+#include "level/Scaffolding.h"
+#include "level/ScaffoldingLine.h"
+#include "support/CaseName.h"
+#include "voice/PeekingHost.h"
+#include "voice/VoiceoverSequence.h"
+
+namespace nf {
+namespace {
+
+using leveltest::FreshProgress;
+using leveltest::LevelRun;
+
+// Who says each line, as written in assets/voice/lines.txt.
+const std::map<std::string, std::string>& Speakers() {
+    static const std::map<std::string, std::string> speakers = [] {
+        std::map<std::string, std::string> out;
+        std::ifstream in(std::string(NETFOLD_ASSET_DIR) + "/voice/lines.txt");
+        std::string line;
+        while (std::getline(in, line)) {
+            std::istringstream words(line);
+            std::string name, speaker;
+            if (words >> name >> speaker && name[0] != '#' && name != "voice") out[name] = speaker;
+        }
+        return out;
+    }();
+    return speakers;
+}
+
+struct Hosts {
+    PeekingHost* rivet = nullptr;
+    PeekingHost* sprocket = nullptr;
+    AnimatedSprite* rivetMouth = nullptr;
+    AnimatedSprite* sprocketMouth = nullptr;
+    explicit Hosts(World& w) {
+        rivet = PeekingHost::Find(w, "Rivet");
+        sprocket = PeekingHost::Find(w, "Sprocket");
+        if (rivet)
+            rivetMouth =
+                rivet->gameObject().transform().Find("Mouth")->gameObject().GetComponent<AnimatedSprite>();
+        if (sprocket)
+            sprocketMouth =
+                sprocket->gameObject().transform().Find("Mouth")->gameObject().GetComponent<AnimatedSprite>();
+    }
+    bool ok() const { return rivet && sprocket && rivetMouth && sprocketMouth; }
+    bool allDown() const {
+        return rivet->peek() == 0 && sprocket->peek() == 0 && rivetMouth->frame() == 0 &&
+               sprocketMouth->frame() == 0;
+    }
+};
+
+bool Heard(LevelRun& r, ScaffoldingLine line) {
+    VoiceoverSequence* vo = r.scaffolding->SequenceOf(line);
+    return vo && vo->GetComponent<AudioSource>()->isPlaying();
+}
+
+// The line's sequence is running: its start delay, its clip or the gap after it.
+bool Running(LevelRun& r, ScaffoldingLine line) {
+    VoiceoverSequence* vo = r.scaffolding->SequenceOf(line);
+    return vo && vo->IsRoutineRunning("PlayRoutine");
+}
+
+struct CoachingHostsTest : ::testing::Test {
+    FreshProgress progress;
+};
+
+TEST_F(CoachingHostsTest, TheOpeningLineBringsUpRivetWhoseMouthMovesOnlyWhileHeHasTheWords) {
+    LevelRun r(0, 0);
+    ASSERT_TRUE(r.loaded);
+    Hosts h(r.world);
+    ASSERT_TRUE(h.ok()) << "the level has both peeking hosts";
+    EXPECT_TRUE(h.allDown());
+    ASSERT_TRUE(r.StartPlay());
+    ASSERT_EQ(r.Lines(), (std::vector<std::string>{"Help1Combined"}));
+    int heard = 0, openWhileHeard = 0, upWhileHeard = 0, openWhileSilent = 0, sprocketSeen = 0;
+    bool wasSpeaking = false;
+    for (int i = 0; i < 240; ++i) {
+        r.bot.Frame();
+        bool speaking = Heard(r, ScaffoldingLine::Help1Combined);
+        heard += speaking;
+        openWhileHeard += speaking && h.rivetMouth->frame() != 0;
+        upWhileHeard += speaking && h.rivet->peek() > 0.95f;
+        // The mouth follows the sound within a frame.
+        openWhileSilent += !speaking && !wasSpeaking && h.rivetMouth->frame() != 0;
+        wasSpeaking = speaking;
+        sprocketSeen += h.sprocket->peek() > 0 || h.sprocketMouth->frame() != 0;
+    }
+    ASSERT_GT(heard, 30);
+    EXPECT_GT(openWhileHeard, heard / 3) << "Rivet's mouth moves with the words";
+    EXPECT_GT(upWhileHeard, heard * 2 / 3) << "Rivet is up while he talks";
+    EXPECT_EQ(openWhileSilent, 0);
+    EXPECT_EQ(sprocketSeen, 0) << "Sprocket has nothing to say";
+    EXPECT_TRUE(h.allDown()) << "the line is over";
+}
+
+TEST_F(CoachingHostsTest, EachCoachingLineBringsUpTheHostWhoSaysIt) {
+    LevelRun r(0, 0);
+    Hosts h(r.world);
+    ASSERT_TRUE(h.ok());
+    ASSERT_TRUE(r.StartPlay());
+    for (ScaffoldingLine line : Scaffolding::PlayableLines()) {
+        const std::string& name = Name(line);
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(Speakers().count(name)) << "lines.txt names its speaker";
+        const bool rivetSpeaks = Speakers().at(name) == "Rivet";
+        PeekingHost* speaker = rivetSpeaks ? h.rivet : h.sprocket;
+        PeekingHost* other = rivetSpeaks ? h.sprocket : h.rivet;
+        AnimatedSprite* mouth = rivetSpeaks ? h.rivetMouth : h.sprocketMouth;
+        r.scaffolding->PlayLine(line);
+        int opened = 0;
+        for (int i = 0; i < 60; ++i) {
+            r.bot.Frame();
+            opened += mouth->frame() != 0;
+        }
+        EXPECT_GT(speaker->peek(), 0.95f);
+        EXPECT_EQ(other->peek(), 0);
+        EXPECT_GT(opened, 5) << "its mouth moves";
+    }
+    r.scaffolding->StopPlaying();
+    r.Seconds(0.5f);
+    EXPECT_TRUE(h.allDown());
+}
+
+// What stops the opening line, half a second into it.
+struct Stop {
+    const char* name;
+    void (*act)(LevelRun&);
+    bool lineComesBack;  // a restart of a fresh level plays the opening line again
+};
+
+class CoachingHostsStopTest : public CoachingHostsTest, public ::testing::WithParamInterface<Stop> {};
+
+TEST_P(CoachingHostsStopTest, TheHostLeavesAndNothingIsLeftBehind) {
+    const Stop s = GetParam();
+    LevelRun r(0, 0);
+    Hosts h(r.world);
+    ASSERT_TRUE(h.ok());
+    ASSERT_TRUE(r.StartPlay());
+    for (int i = 0; i < 120 && !Heard(r, ScaffoldingLine::Help1Combined); ++i) r.bot.Frame();
+    ASSERT_TRUE(Heard(r, ScaffoldingLine::Help1Combined));
+    r.Seconds(0.5f);
+    ASSERT_GT(h.rivet->peek(), 0.95f);
+    r.Mark();
+    s.act(r);
+    r.bot.Frame();
+    EXPECT_EQ(h.rivetMouth->frame(), 0) << "the mouth closes at once";
+    r.Seconds(0.5f);
+    if (!s.lineComesBack) {
+        EXPECT_TRUE(h.allDown()) << "down within half a second";
+    }
+    // Whatever plays next (the help slides' lines, nothing, or the opening line again), no host is left
+    // up once it is over, and no host is up for a line it does not say.
+    int wrongHostUp = 0, sinceOpening = 1000;
+    for (int i = 0; i < 8 * 60; ++i) {
+        r.bot.Frame();
+        sinceOpening = Running(r, ScaffoldingLine::Help1Combined) ? 0 : sinceOpening + 1;
+        // A host that has finished takes a few frames to drop.
+        wrongHostUp += h.sprocket->peek() > 0 || (sinceOpening > 6 && h.rivet->peek() > 0.95f);
+    }
+    EXPECT_EQ(wrongHostUp, 0);
+    EXPECT_TRUE(h.allDown());
+    EXPECT_EQ(r.world.FindObjectsOfType<PeekingHost>().size(), 2u) << "no host was made twice";
+    if (s.lineComesBack) {
+        EXPECT_EQ(r.CountLines("Help1Combined"), 1) << "the opening line again, with its host";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Stops, CoachingHostsStopTest,
+                         ::testing::Values(Stop{"Pause", [](LevelRun& r) { r.manager->PauseLevel(); }, false},
+                                           Stop{"HelpWhoseSlidesSpeakWithoutAHost",
+                                                [](LevelRun& r) { r.manager->ShowHelp(); }, false},
+                                           Stop{"Completion", [](LevelRun& r) { r.manager->LevelComplete(); },
+                                                false},
+                                           Stop{"PauseThenRestart",
+                                                [](LevelRun& r) {
+                                                    r.manager->PauseLevel();
+                                                    SendMessage(&r.manager->gameObject(), "RestartLevel");
+                                                },
+                                                true}),
+                         test::CaseName());
+
+}  // namespace
+}  // namespace nf
