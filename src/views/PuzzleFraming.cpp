@@ -30,6 +30,8 @@ static const ComponentRegistration<PuzzleFraming> kPuzzleFraming(
         t.Field("previewCamera", &PuzzleFraming::previewCamera);
         t.Field("preview", &PuzzleFraming::preview);
         t.Field("previewHeight", &PuzzleFraming::previewHeight);
+        t.Field("previewPitch", &PuzzleFraming::previewPitch);
+        t.Field("previewYaw", &PuzzleFraming::previewYaw);
         t.Field("previewFrame", &PuzzleFraming::previewFrame);
     });
 
@@ -58,6 +60,36 @@ bool PixelOnPlane(const Camera& cam, Vec2 pixel, Vec3 point, Vec3 normal, Vec3& 
     if (t <= 0) return false;
     out = r.origin + r.direction * t;
     return true;
+}
+
+// Moves the camera along and across its view, never turning it, to where every point shows inside the
+// pixel rectangle [lo, hi] and the points fill it as far as they can.
+void FitView(Camera& cam, const std::vector<Vec3>& points, Vec2 lo, Vec2 hi) {
+    Transform& t = cam.transform();
+    Vec3 centre(0);
+    for (const Vec3& p : points) centre += p;
+    centre /= float(points.size());
+    const Vec2 mid = 0.5f * (lo + hi);
+    const float tanHalf = std::tan(cam.fieldOfView * 0.5f * (1.0f / kRadToDeg));
+    const float rows = std::max(1.0f, cam.pixelRect().w);
+    auto place = [&](float d) {
+        t.setPosition(centre - t.forward() * d);
+        Vec2 a, b;
+        for (int i = 0; i < 4; ++i) {
+            if (!ScreenBounds(cam, points, a, b)) return false;
+            Vec2 off = 0.5f * (a + b) - mid;
+            float perPixel = 2 * d * tanHalf / rows;
+            t.setPosition(t.position() + t.right() * off.x * perPixel + t.up() * off.y * perPixel);
+        }
+        if (!ScreenBounds(cam, points, a, b)) return false;
+        return a.x >= lo.x - 0.5f && a.y >= lo.y - 0.5f && b.x <= hi.x + 0.5f && b.y <= hi.y + 0.5f;
+    };
+    float near = cam.nearClipPlane, far = 2000;
+    for (int i = 0; i < 40; ++i) {
+        float m = 0.5f * (near + far);
+        (place(m) ? far : near) = m;
+    }
+    place(far);
 }
 
 }  // namespace
@@ -236,35 +268,34 @@ void PuzzleFraming::PlacePreview() {
     if (!cam || !picture) return;
     const Vec2 size = world().screenSize();
     if (size.x <= 0 || size.y <= 0) return;
-    // A card a little wider than tall, in the top right corner below nothing but the screen's edge.
-    float h = previewHeight * size.y;
-    float w = h * 1.2f;
-    float margin = 0.09f * h;
-    previewCard_ = {size.x - w - margin, size.y - h - margin, w, h};
-    cam->rect = {previewCard_.x / size.x, previewCard_.y / size.y, w / size.x, h / size.y};
-
-    // The same angle as the folding camera, far enough back that the whole picture fits the card.
-    Vec3 lo(1e9f), hi(-1e9f);
-    bool any = false;
+    // A three-quarter view from the child's side of the table: the front and one side of every shape show,
+    // and the tops a little, so a roof reads as a roof on its box rather than a patch of colour.
+    std::vector<Vec3> points;
     for (Renderer* r : picture->GetComponentsInChildren<Renderer>()) {
         const Mesh* mesh = r->mesh();
         if (!mesh) continue;
-        for (const Vec3& v : mesh->positions) {
-            Vec3 p = r->transform().TransformPoint(v);
-            lo = glm::min(lo, p);
-            hi = glm::max(hi, p);
-            any = true;
-        }
+        for (const Vec3& v : mesh->positions) points.push_back(r->transform().TransformPoint(v));
     }
-    if (!any) return;
-    Vec3 mid = 0.5f * (lo + hi);
-    float radius = 0.5f * glm::length(hi - lo);
-    float halfFov = cam->fieldOfView * 0.5f * (1.0f / kRadToDeg);
-    float aspect = w / h;
-    float fit = std::min(std::tan(halfFov), std::tan(halfFov) * aspect);
-    float d = radius / std::max(0.05f, std::sin(std::atan(fit))) * 0.8f;
-    cam->transform().setRotation(transform().rotation());
-    cam->transform().setPosition(mid - cam->transform().forward() * d);
+    if (points.empty()) return;
+    Transform& eye = cam->transform();
+    eye.setRotation(EulerToQuat({previewPitch, yaw + previewYaw, 0}));
+
+    // A card in the top right corner below nothing but the screen's edge, shaped like the building as
+    // seen: narrow for a tower, wide for a truck, so the building fills it either way.
+    Vec2 lo(1e9f), hi(-1e9f);
+    for (const Vec3& p : points) {
+        Vec2 q{glm::dot(p, eye.right()), glm::dot(p, eye.up())};
+        lo = glm::min(lo, q);
+        hi = glm::max(hi, q);
+    }
+    const float shape = hi.y > lo.y ? (hi.x - lo.x) / (hi.y - lo.y) : 1.0f;
+    const float h = previewHeight * size.y;
+    const float w = h * std::clamp(shape * 1.1f, 0.8f, 1.4f);
+    const float margin = 0.09f * h;
+    previewCard_ = {size.x - w - margin, size.y - h - margin, w, h};
+    cam->rect = {previewCard_.x / size.x, previewCard_.y / size.y, w / size.x, h / size.y};
+    const Vec2 inset = 0.08f * Vec2(h, h);
+    FitView(*cam, points, Vec2(previewCard_) + inset, Vec2(previewCard_) + Vec2(w, h) - inset);
 
     if (GameObject* frame = previewFrame.get()) {
         auto* sprite = frame->GetComponent<SlicedSprite>();

@@ -2,7 +2,9 @@
 // changes shape, places that camera so the puzzle's table area fills the screen (less the strips kept for
 // the hint text and the buttons), spreads the library and the stack out towards the sides on wide
 // screens, lays the library slots (hit areas and frames) over the thumbnails they stand for, and puts the
-// preview picture on a card in the top right corner, seen from the same angle as the stack.
+// preview picture on a card in the top right corner: the building the child makes, seen from the side of
+// the table the child sits at, turned a little and from a little above, so its shapes and their stacking
+// order read at a glance.
 //
 // The fold turns 20 degrees per unit the finger rises above a hinge, so puzzle content is built at a
 // scale where a face is about three units long (kFaceScale): a face then closes with a drag of about its
@@ -38,7 +40,9 @@ class PuzzleFraming : public Component {
     Color slotCardColor{0.93f, 0.9f, 0.99f, 0};  // a card under each library thumbnail (none when clear)
     Ref<Camera> previewCamera;                   // draws the preview picture...
     Ref<GameObject> preview;                     // ...of this node...
-    float previewHeight = 0.3f;                  // ...on a card this part of the screen's height, top right
+    float previewHeight = 0.32f;                 // ...on a card this part of the screen's height, top right,
+    float previewPitch = 24;                     // ...looking down on it this many degrees...
+    float previewYaw = -34;                      // ...from this far round to the right of the child's view
     Ref<GameObject> previewFrame;                // a 2D sliced sprite drawn round the card (optional)
 
     // Lays everything out for the present screen at once (also done whenever the screen changes).

@@ -1,0 +1,114 @@
+// The picture card of every shipped puzzle: the building the child makes, on a card in the top right
+// corner, seen from the child's side of the table a little from above and turned, large enough to read
+// on a phone.
+#include <gtest/gtest.h>
+
+#include "TestSupport.h"
+#include "common/core/GameObject.h"
+#include "common/render/Camera.h"
+#include "common/render/MeshRenderer.h"
+#include "progress/GameData.h"
+#include "puzzles/Puzzle.h"
+#include "views/PuzzleFraming.h"
+
+namespace nf {
+namespace {
+
+struct Screen {
+    const char* name;
+    Vec2 size;
+    float pixelsPerMm;
+};
+// A 6.5-inch 20:9 phone, a 10-inch 4:3 tablet and a desktop window.
+const Screen kScreens[] = {{"phone 2400x1080", {2400, 1080}, 2617.0f / 165.1f},
+                           {"tablet 2048x1536", {2048, 1536}, 2560.0f / 254.0f},
+                           {"desktop 1280x720", {1280, 720}, 4.0f}};
+
+struct Bounds {
+    Vec2 lo{1e9f}, hi{-1e9f};
+    void Add(Vec2 p) {
+        lo = glm::min(lo, p);
+        hi = glm::max(hi, p);
+    }
+    Vec2 size() const { return hi - lo; }
+};
+
+// Where the models below `node` fall on the screen through `cam`, every model, shown or not.
+Bounds OnScreen(const Camera& cam, GameObject& node) {
+    Bounds b;
+    for (Renderer* r : node.GetComponentsInChildren<Renderer>(/*includeInactive=*/true))
+        if (const Mesh* mesh = r->mesh())
+            for (const Vec3& v : mesh->positions)
+                b.Add(Vec2(cam.WorldToScreenPoint(r->transform().TransformPoint(v))));
+    return b;
+}
+
+class PictureCardTest : public ::testing::TestWithParam<std::pair<int, int>> {};
+
+TEST_P(PictureCardTest, ShowsTheWholeBuildingLargeFromTheChildsSide) {
+    const auto [level, sub] = GetParam();
+    const std::string name = "Level " + std::to_string(level) + "-" + std::to_string(sub);
+    for (const Screen& screen : kScreens) {
+        SCOPED_TRACE(name + " on a " + screen.name);
+        World world;
+        test::LogCapture quiet;
+        world.time().fixedStep = 1.0f / 60.0f;
+        world.setScreenSize(screen.size);
+        world.scenes().AddSearchFolder(std::string(NETFOLD_CONTENT_DIR) + "/scenes");
+        ASSERT_TRUE(world.scenes().LoadSceneNow(name));
+        for (int i = 0; i < 3; ++i) world.Frame(1.0f / 60.0f);
+        auto* framing = world.FindObjectOfType<PuzzleFraming>();
+        ASSERT_TRUE(framing);
+        Camera* eye = framing->previewCamera.get();
+        GameObject* picture = framing->preview.get();
+        Camera* table = framing->GetComponent<Camera>();
+        ASSERT_TRUE(eye && picture && table);
+
+        const Vec4 card = framing->previewCard();
+        const Vec2 cardLo{card.x, card.y}, cardHi{card.x + card.z, card.y + card.w};
+        EXPECT_GT(cardLo.x, screen.size.x * 0.5f) << "the card sits on the right";
+        EXPECT_GT(cardLo.y, screen.size.y * 0.5f) << "the card sits at the top";
+        EXPECT_LE(cardHi.x, screen.size.x);
+        EXPECT_LE(cardHi.y, screen.size.y);
+        EXPECT_GE(card.w / screen.pixelsPerMm, 20.0f) << "a card a child can read on this screen";
+
+        // The whole building shows and fills most of its card.
+        const Bounds seen = OnScreen(*eye, *picture);
+        EXPECT_GE(seen.lo.x, cardLo.x);
+        EXPECT_GE(seen.lo.y, cardLo.y);
+        EXPECT_LE(seen.hi.x, cardHi.x);
+        EXPECT_LE(seen.hi.y, cardHi.y);
+        EXPECT_GT(std::max(seen.size().x / card.z, seen.size().y / card.w), 0.75f)
+            << "the building fills its card";
+
+        // From a little above, so the sides of the shapes show as well as their tops...
+        const Vec3 look = eye->transform().forward();
+        const float down = AngleBetweenVectors(look, Vec3(look.x, 0, look.z));
+        EXPECT_LT(look.y, 0.0f) << "looking down";
+        EXPECT_GT(down, 10.0f);
+        EXPECT_LT(down, 40.0f);
+        // ...from the child's side of the table, turned far enough that two sides of a box show.
+        Vec3 child = table->transform().forward();
+        child.y = 0;
+        const float turn = AngleBetweenVectors(Vec3(look.x, 0, look.z), child);
+        EXPECT_GT(turn, 20.0f);
+        EXPECT_LT(turn, 50.0f);
+    }
+    GameData::paused = true;
+}
+
+std::vector<std::pair<int, int>> AllPuzzles() {
+    std::vector<std::pair<int, int>> all;
+    for (int l = 1; l <= kPuzzleLevels; ++l)
+        for (int s = 1; s <= kPuzzlesPerLevel; ++s) all.push_back({l, s});
+    return all;
+}
+
+INSTANTIATE_TEST_SUITE_P(Shipped, PictureCardTest, ::testing::ValuesIn(AllPuzzles()),
+                         [](const ::testing::TestParamInfo<std::pair<int, int>>& info) {
+                             return "Level" + std::to_string(info.param.first) + "_" +
+                                    std::to_string(info.param.second);
+                         });
+
+}  // namespace
+}  // namespace nf
