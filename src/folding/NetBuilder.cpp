@@ -60,7 +60,9 @@ void AddCard(GameObject& g, std::shared_ptr<Mesh> mesh, int layer) {
     outside->name = "Card outside";
     auto inside = std::make_shared<Material>();
     inside->name = "Card inside";
-    inside->lighten = 0.35f;
+    // The inside is the side a flat net shows, so it keeps its true colour: only lighter enough to tell
+    // it from the outside on a half-folded shape.
+    inside->lighten = 0.12f;
     r->materials = {outside, inside};
     auto* c = g.AddComponent<MeshCollider>();
     c->sharedMesh = mesh;

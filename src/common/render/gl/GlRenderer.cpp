@@ -27,15 +27,16 @@ namespace {
 constexpr std::uint64_t kEvictAfterFrames = 600;
 // Neighbouring triangles closer than this to coplanar share a smooth surface; sharper folds get a line.
 const float kCreaseCos = std::cos(30.0f * kDegToRad);
-// Light on a face: ambient plus key times its diffuse term. The light comes mostly from the viewer, so the
-// faces a child looks at stay bright (folded shapes are seen from above, their fronts tilted down), while a
-// cube still shows faces of clearly different brightness: its top about 100%, its front 65% seen from
-// high up, its left 70% and its right side 50%.
-constexpr float kAmbient = 0.5f;
-constexpr float kKey = 0.55f;
-// Towards the key light, in view space: a little up, to the left and in front of the viewer (who looks
+// Light on a face: ambient plus key times its diffuse term. The light comes from above and in front of the
+// viewer, so the faces a child looks at stay bright and keep their true colour, while a cube still shows
+// three clearly different faces: seen from high up (the table) its top is at 100% and its front at 64%;
+// seen from a little above and to one side (the picture of the building) its top 98%, its front 84% and
+// its side 64%. Below about 60% an orange side reads as brown.
+constexpr float kAmbient = 0.64f;
+constexpr float kKey = 0.4f;
+// Towards the key light, in view space: up, a little to the left and in front of the viewer (who looks
 // along +z).
-const Vec3 kLightDirection = glm::normalize(Vec3(-0.35f, 0.35f, -0.87f));
+const Vec3 kLightDirection = glm::normalize(Vec3(-0.35f, 0.6f, -0.72f));
 
 struct Vertex {
     float position[3];

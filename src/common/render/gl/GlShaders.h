@@ -36,8 +36,8 @@ void main() {
 }
 )";
 
-// Flat-coloured card must read as a solid for a small child: a key light from the upper left, in front of
-// the viewer, on a generous ambient floor, a soft rim on the silhouettes and dark lines on the folds.
+// Flat-coloured card must read as a solid for a small child: a key light from above, in front of the
+// viewer, on a generous ambient floor, a soft rim on the silhouettes and dark lines on the folds.
 inline constexpr const char* kLitFragmentShader = R"(#version 300 es
 precision highp float;
 
@@ -68,7 +68,11 @@ void main() {
     base.rgb = mix(base.rgb, vec3(1.0), uLighten);
 
     float diffuse = max(dot(n, uLightDirection), 0.0);
-    vec3 c = base.rgb * min(uAmbient + uKey * diffuse, 1.0);
+    float light = min(uAmbient + uKey * diffuse, 1.0);
+    vec3 c = base.rgb * light;
+    // Shade keeps a colour's strength: a face in shade is deeper, not greyer (orange stays orange).
+    float grey = dot(c, vec3(0.2126, 0.7152, 0.0722));
+    c = clamp(mix(vec3(grey), c, 1.0 + 0.8 * (1.0 - light)), 0.0, 1.0);
     float rim = uRim * pow(1.0 - clamp(dot(n, toEye), 0.0, 1.0), 3.0);
     c += (vec3(1.0) - c) * rim * 0.6;
 
