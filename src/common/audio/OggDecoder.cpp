@@ -61,7 +61,9 @@ void* DecoderAlloc(std::size_t size) {
         memory->refused = true;  // the decoder stops and reports it is out of memory
         return nullptr;
     }
-    auto* b = static_cast<BlockHeader*>(std::malloc(total));
+    // Zeroed: when the decoder gives up halfway through filling a list of blocks, it frees the whole
+    // list, so the entries it never reached must read as null.
+    auto* b = static_cast<BlockHeader*>(std::calloc(1, total));
     if (!b) return nullptr;
     b->size = total;
     b->owner = memory;
@@ -178,10 +180,19 @@ std::uint32_t Le32(const std::uint8_t* p) {
            std::uint32_t(p[3]) << 24;
 }
 
-// Whether every length in a Vorbis comment packet fits inside the packet.
-bool CommentLengthsFit(const std::vector<std::uint8_t>& p) {
+// The decoder memory a block of `bytes` costs: the decoder rounds every size up to 8, the budget adds
+// its own header.
+std::uint64_t BlockCost(std::uint64_t bytes) {
+    return ((bytes + 7) & ~std::uint64_t(7)) + sizeof(BlockHeader);
+}
+
+// What is wrong with a Vorbis comment packet, or null: every length must fit inside the packet, and the
+// texts and their list must fit in the decoder's memory (the decoder cannot give back a list it failed
+// to make).
+const char* CommentPacketFault(const std::vector<std::uint8_t>& p, std::size_t memoryLimit) {
     static const std::uint8_t kTag[7] = {3, 'v', 'o', 'r', 'b', 'i', 's'};
-    if (p.size() < 7 || !std::equal(kTag, kTag + 7, p.begin())) return true;  // not a comment packet
+    if (p.size() < 7 || !std::equal(kTag, kTag + 7, p.begin())) return nullptr;  // not a comment packet
+    static const char* kTooLong = "corrupt Ogg Vorbis (a comment header longer than its packet)";
     std::size_t at = 7;
     auto field = [&](std::uint32_t& out) {
         if (p.size() - at < 4) return false;
@@ -190,39 +201,47 @@ bool CommentLengthsFit(const std::vector<std::uint8_t>& p) {
         return true;
     };
     std::uint32_t vendor = 0, count = 0;
-    if (!field(vendor) || vendor > p.size() - at) return false;
+    if (!field(vendor) || vendor > p.size() - at) return kTooLong;
     at += vendor;
-    if (!field(count) || count > (p.size() - at) / 4) return false;
+    if (!field(count) || count > (p.size() - at) / 4) return kTooLong;
+    std::uint64_t memory = BlockCost(std::uint64_t(vendor) + 1) + (count > 0 ? BlockCost(8ull * count) : 0);
     for (std::uint32_t i = 0; i < count; ++i) {
         std::uint32_t length = 0;
-        if (!field(length) || length > p.size() - at) return false;
+        if (!field(length) || length > p.size() - at) return kTooLong;
         at += length;
+        memory += BlockCost(std::uint64_t(length) + 1);
     }
-    return true;
+    if (memory > memoryLimit)
+        return "corrupt Ogg Vorbis (its comment header needs more decoder memory than allowed)";
+    return nullptr;
 }
 
 // stb_vorbis trusts the lengths in the comment header (the second packet): a damaged one makes it
-// allocate and fill gigabytes. Checked first, from the Ogg pages, against the bytes the packet really
-// has (all of it, or what a cut-off file still holds); anything else wrong with the pages is left for
-// the decoder to report.
-bool CommentHeaderFits(const std::uint8_t* data, std::size_t size) {
+// allocate and fill gigabytes, or fail to make its list of comments and then read that list as it
+// gives up. Checked first, from the Ogg pages, against the bytes the packet really has (all of it, or
+// what a cut-off file still holds). A header page without segments is refused too: the decoder would
+// read it with the previous page's segment sizes, so it would see other bytes than this check.
+// Anything else wrong with the pages is left for the decoder to report.
+const char* HeaderPagesFault(const std::uint8_t* data, std::size_t size, std::size_t memoryLimit) {
     std::vector<std::uint8_t> packet;
     int packetIndex = 0;
     std::size_t page = 0;
     while (size - page >= 27 && std::equal(data + page, data + page + 4, "OggS")) {
         const std::size_t segments = data[page + 26];
+        if (segments == 0) return "corrupt Ogg page (a header page without segments)";
         if (size - page - 27 < segments) break;
         std::size_t body = page + 27 + segments;
         for (std::size_t s = 0; s < segments; ++s) {
             const std::size_t length = std::min<std::size_t>(data[page + 27 + s], size - body);
             if (packetIndex == 1) packet.insert(packet.end(), data + body, data + body + length);
             body += length;
-            if (data[page + 27 + s] < 255 && packetIndex++ == 1) return CommentLengthsFit(packet);
+            if (data[page + 27 + s] < 255 && packetIndex++ == 1)
+                return CommentPacketFault(packet, memoryLimit);
             if (body == size) break;
         }
         page = body;
     }
-    return packetIndex != 1 || CommentLengthsFit(packet);
+    return packetIndex == 1 ? CommentPacketFault(packet, memoryLimit) : nullptr;
 }
 
 }  // namespace
@@ -233,8 +252,8 @@ bool DecodeOgg(const std::uint8_t* data, std::size_t size, AudioClip& clip, std:
         what = "Ogg file too large";
         return false;
     }
-    if (!CommentHeaderFits(data, size)) {
-        what = "corrupt Ogg Vorbis (a comment header longer than its packet)";
+    if (const char* fault = HeaderPagesFault(data, size, memoryLimit)) {
+        what = fault;
         return false;
     }
     // Declared first, so it outlives the decoder and gives back what the decoder lost track of.

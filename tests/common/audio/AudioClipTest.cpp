@@ -218,6 +218,119 @@ TEST_F(AudioClipOgg, ACommentHeaderClaimingMoreThanItHoldsIsRefused) {
     }
 }
 
+// The first `count` packets of an Ogg file, and where the page that ends the last of them ends.
+std::vector<std::vector<std::uint8_t>> HeaderPackets(const std::vector<std::uint8_t>& file, std::size_t count,
+                                                     std::size_t& end) {
+    std::vector<std::vector<std::uint8_t>> packets(1);
+    std::size_t page = 0;
+    while (page + 27 <= file.size() && packets.size() <= count) {
+        const std::size_t segments = file[page + 26];
+        std::size_t body = page + 27 + segments;
+        for (std::size_t s = 0; s < segments; ++s) {
+            const std::size_t length = file[page + 27 + s];
+            packets.back().insert(packets.back().end(), file.begin() + std::ptrdiff_t(body),
+                                  file.begin() + std::ptrdiff_t(body + length));
+            body += length;
+            if (length < 255) packets.emplace_back();
+        }
+        page = body;
+    }
+    end = page;
+    packets.resize(count);
+    return packets;
+}
+
+// Appends Ogg pages holding one whole packet: as many pages as its lacing needs, each after the first
+// marked as continuing it. The decoder reads header pages without checking their checksums.
+void AppendPacketPages(std::vector<std::uint8_t>& out, const std::vector<std::uint8_t>& packet,
+                       std::uint32_t& sequence) {
+    std::vector<std::uint8_t> lacing(packet.size() / 255, 255);
+    lacing.push_back(std::uint8_t(packet.size() % 255));
+    std::size_t laced = 0, at = 0;
+    while (laced < lacing.size()) {
+        const std::size_t n = std::min<std::size_t>(255, lacing.size() - laced);
+        for (char c : std::string_view("OggS")) out.push_back(std::uint8_t(c));
+        out.push_back(0);
+        out.push_back(laced == 0 ? 0 : 1);             // continues the packet of the page before
+        for (int b = 0; b < 8; ++b) out.push_back(0);  // granule position
+        test::PutLe(out, 0x4e46, 4);                   // stream serial number
+        test::PutLe(out, sequence++, 4);
+        test::PutLe(out, 0, 4);  // checksum
+        out.push_back(std::uint8_t(n));
+        std::size_t bytes = 0;
+        for (std::size_t k = 0; k < n; ++k) {
+            out.push_back(lacing[laced + k]);
+            bytes += lacing[laced + k];
+        }
+        out.insert(out.end(), packet.begin() + std::ptrdiff_t(at),
+                   packet.begin() + std::ptrdiff_t(at + bytes));
+        at += bytes;
+        laced += n;
+    }
+}
+
+// A clip whose header pages the decoder would read differently from the check before it, or whose
+// comments it could not hold, is refused before the decoder sees it (found by fuzzing: the decoder
+// read a list it had failed to make). The same clip rebuilt with its own comments still plays.
+TEST_F(AudioClipOgg, HeaderPagesTheDecoderCouldNotReadSafelyAreRefused) {
+    std::string path = Path("tone.ogg");
+    if (!MakeTone(path, 22050, 1, 0.5)) GTEST_SKIP() << "neither sox nor ffmpeg can write Ogg";
+    const auto whole = test::ReadBytes(path);
+    std::size_t audio = 0;
+    const auto packets = HeaderPackets(whole, 3, audio);
+    ASSERT_EQ(packets[1][0], 3) << "the second packet holds the comments";
+    const std::size_t secondPage = std::size_t(27 + whole[26] + whole[27]);
+    // The clip rebuilt from its first page, a comment packet of our own, its setup packet and its sound.
+    auto rebuild = [&](const std::vector<std::uint8_t>& comments) {
+        std::vector<std::uint8_t> out(whole.begin(), whole.begin() + std::ptrdiff_t(secondPage));
+        std::uint32_t sequence = 1;
+        AppendPacketPages(out, comments, sequence);
+        AppendPacketPages(out, packets[2], sequence);
+        out.insert(out.end(), whole.begin() + std::ptrdiff_t(audio), whole.end());
+        return out;
+    };
+    // Comments enough that their list alone (8 bytes each) is larger than the decoder's memory.
+    std::vector<std::uint8_t> manyComments(packets[1].begin(), packets[1].begin() + 7);
+    test::PutLe(manyComments, 0, 4);  // no vendor text
+    const std::uint32_t count = std::uint32_t(audio_detail::kOggDecoderMemoryLimit / 8 + 1);
+    test::PutLe(manyComments, count, 4);
+    manyComments.resize(manyComments.size() + 4 * std::size_t(count), 0);  // each comment empty
+    manyComments.push_back(1);                                             // framing bit
+    // A page without segments between the first page and the comments.
+    auto emptyPage = whole;
+    std::vector<std::uint8_t> header(whole.begin() + std::ptrdiff_t(secondPage),
+                                     whole.begin() + std::ptrdiff_t(secondPage + 27));
+    header[26] = 0;
+    emptyPage.insert(emptyPage.begin() + std::ptrdiff_t(secondPage), header.begin(), header.end());
+
+    const struct {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+        const char* error;  // null: plays
+    } cases[] = {
+        {"rebuilt with its own comments", rebuild(packets[1]), nullptr},
+        {"more comments than the decoder can list", rebuild(manyComments),
+         "comment header needs more decoder memory"},
+        {"a header page without segments", emptyPage, "header page without segments"},
+    };
+    std::string error;
+    auto original = AudioClip::Decode("sfx/tap.ogg", whole, &error);
+    ASSERT_TRUE(original) << error;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        error.clear();
+        auto clip = AudioClip::Decode("sfx/tap.ogg", c.bytes, &error);
+        if (!c.error) {
+            ASSERT_TRUE(clip) << error;
+            EXPECT_TRUE(clip->samples == original->samples);
+            continue;
+        }
+        EXPECT_EQ(clip, nullptr);
+        EXPECT_NE(error.find("sfx/tap.ogg"), std::string::npos) << error;
+        EXPECT_NE(error.find(c.error), std::string::npos) << error;
+    }
+}
+
 // The decoder believes the sizes in a clip's setup header. A damaged one (found by fuzzing: codebooks
 // claiming 16 million entries each) made it take gigabytes; its memory now has a budget.
 TEST_F(AudioClipOgg, ASetupHeaderAskingForTooMuchMemoryIsRefused) {
