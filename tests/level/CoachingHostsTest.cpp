@@ -10,12 +10,18 @@
 
 #include "common/audio/AudioSource.h"
 #include "common/core/GameObject.h"
+#include "common/render/Camera.h"
+#include "common/render/Mesh.h"
+#include "common/render/MeshRenderer.h"
+#include "common/sprite/Camera2D.h"
 #include "common/sprite/Sprite.h"
+#include "folding/Picking.h"
 #include "level/LevelFixture.h"
 #include "level/LevelManager.h"
 #include "level/Scaffolding.h"
 #include "level/ScaffoldingLine.h"
 #include "support/CaseName.h"
+#include "support/PuzzleSolver.h"
 #include "voice/PeekingHost.h"
 #include "voice/VoiceoverSequence.h"
 
@@ -191,6 +197,108 @@ INSTANTIATE_TEST_SUITE_P(Stops, CoachingHostsStopTest,
                                                     SendMessage(&r.manager->gameObject(), "RestartLevel");
                                                 },
                                                 true}),
+                         test::CaseName());
+
+// Where the host comes up it covers nothing the child touches or watches: the library, the picture card,
+// the HUD, the nets where they start and the finished building on the stack.
+struct Layout {
+    const char* name;
+    int level, subLevel;  // 0-based
+    Vec2 screen;
+};
+
+class CoachingHostsLayoutTest : public CoachingHostsTest, public ::testing::WithParamInterface<Layout> {};
+
+Rect2 Union(Rect2 a, Rect2 b) { return {glm::min(a.min, b.min), glm::max(a.max, b.max)}; }
+bool Overlap(Rect2 a, Rect2 b) {
+    return a.min.x < b.max.x && b.min.x < a.max.x && a.min.y < b.max.y && b.min.y < a.max.y;
+}
+
+// A sprite's rectangle on the screen, in pixels.
+Rect2 ScreenRect(World& w, const SpriteBase& sprite) {
+    Camera2D* cam = Camera2D::ForLayer(w, sprite.gameObject().layer());
+    Rect2 b = sprite.bounds();
+    const Transform& t = sprite.transform();
+    Vec2 a = cam->WorldToScreen(t.TransformPoint({b.min.x, b.min.y, 0}));
+    Vec2 c = cam->WorldToScreen(t.TransformPoint({b.max.x, b.max.y, 0}));
+    return {glm::min(a, c), glm::max(a, c)};
+}
+
+// What the puzzle shows of its nets and shapes, each renderer's box as the folding camera sees it.
+std::vector<std::pair<std::string, Rect2>> ShapesOnScreen(World& w, GameObject& puzzle) {
+    Camera* cam = picking::FoldingCamera(w);
+    std::vector<std::pair<std::string, Rect2>> out;
+    if (!cam) return out;
+    for (MeshRenderer* r : puzzle.GetComponentsInChildren<MeshRenderer>()) {
+        const Mesh* m = r->mesh();
+        if (!m || !r->isActiveAndEnabled() || r->gameObject().name() == "Ground") continue;  // the table
+        Rect2 box{{1e9f, 1e9f}, {-1e9f, -1e9f}};
+        for (int i = 0; i < 8; ++i) {
+            Vec3 corner(i & 1 ? m->boundsMax.x : m->boundsMin.x, i & 2 ? m->boundsMax.y : m->boundsMin.y,
+                        i & 4 ? m->boundsMax.z : m->boundsMin.z);
+            Vec2 p(cam->WorldToScreenPoint(r->transform().TransformPoint(corner)));
+            box = Union(box, {p, p});
+        }
+        out.push_back({r->gameObject().path(), box});
+    }
+    return out;
+}
+
+TEST_P(CoachingHostsLayoutTest, TheHostCoversNothingTheChildTouchesOrWatches) {
+    const Layout c = GetParam();
+    LevelRun r(c.level, c.subLevel, c.screen);
+    Hosts h(r.world);
+    ASSERT_TRUE(h.ok());
+    ASSERT_TRUE(r.StartPlay());
+    const std::string puzzleName = r.manager->levelName;
+    auto check = [&](PeekingHost* host, const std::string& when) {
+        SCOPED_TRACE(when);
+        ASSERT_GT(host->peek(), 0.95f);
+        Rect2 head = ScreenRect(r.world, *host->GetComponent<SpriteBase>());
+        EXPECT_GE(head.min.x, 0);
+        EXPECT_LE(head.max.x, c.screen.x);
+        EXPECT_GE(head.min.y, 0) << "the whole head is in view";
+        std::vector<std::pair<std::string, Rect2>> keepClear;
+        for (const char* path : {"HUD/Pause Button", "HUD/Help Button", "HUD/Timer/Pill"})
+            if (GameObject* g = r.world.Find(path))
+                keepClear.push_back({path, ScreenRect(r.world, *g->GetComponent<SpriteBase>())});
+        for (SpriteBase* s : r.world.FindObjectsOfType<SpriteBase>()) {
+            const std::string path = s->gameObject().path();
+            if (path.find("Library/Slot") != std::string::npos ||
+                path.find("Preview Frame") != std::string::npos)
+                keepClear.push_back({path, ScreenRect(r.world, *s)});
+        }
+        GameObject* puzzle = r.world.Find(puzzleName);
+        ASSERT_TRUE(puzzle);
+        for (auto& shape : ShapesOnScreen(r.world, *puzzle)) keepClear.push_back(shape);
+        EXPECT_GT(keepClear.size(), 4u);
+        for (auto& [what, rect] : keepClear) EXPECT_FALSE(Overlap(head, rect)) << "over " << what;
+    };
+    auto speak = [&](ScaffoldingLine line) {
+        r.scaffolding->PlayLine(line);
+        r.Seconds(0.7f);
+        return Speakers().at(Name(line)) == "Rivet" ? h.rivet : h.sprocket;
+    };
+    check(speak(ScaffoldingLine::DragUpTheSides), "with the nets where they start");
+
+    r.scaffolding->StopPlaying();
+    PuzzleSolver solver(r.world, r.bot);
+    std::string failure;
+    ASSERT_TRUE(solver.Solve(&failure)) << failure;
+    // The level's own completion coaching is left out: only the layout is looked at.
+    r.manager->StopAllRoutines();
+    check(speak(ScaffoldingLine::SwipeTheGround), "with the puzzle done");
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, CoachingHostsLayoutTest,
+                         ::testing::Values(Layout{"TallBuildingPhone720p", 7, 0, {1280, 720}},
+                                           Layout{"TallBuildingWidePhone", 7, 0, {2400, 1080}},
+                                           Layout{"TallBuildingTablet", 7, 0, {2048, 1536}},
+                                           Layout{"FourNetsPhone720p", 6, 0, {1280, 720}},
+                                           Layout{"FourNetsWidePhone", 6, 0, {2400, 1080}},
+                                           Layout{"FourNetsTablet", 6, 0, {2048, 1536}},
+                                           Layout{"OneNetWidePhone", 0, 0, {2400, 1080}},
+                                           Layout{"OneNetTablet", 0, 0, {2048, 1536}}),
                          test::CaseName());
 
 }  // namespace
