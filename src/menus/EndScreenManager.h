@@ -1,7 +1,7 @@
 // The scene "end", opened once when the child finishes the last level for the first time: fireworks
-// bang over the stage where Rivet and Sprocket cheer; after 22 s the hosts step aside and a panel rises
-// with the way on (back to the level select, also the back key) and a fresh start (every best time
-// cleared, back to the title).
+// bang over the stage where Rivet and Sprocket cheer; after 22 s the hosts step aside, to stand on either
+// side of a panel that rises with the way on (back to the level select, also the back key) and a fresh start
+// (every best time cleared, back to the title).
 #pragma once
 
 #include <memory>
@@ -38,6 +38,8 @@ class EndScreenManager : public Component {
 
   private:
     Routine Show();
+    // Moves a host beside the panel (its left or right), fully on screen whatever the screen's shape.
+    void StepAside(GameObject* host, bool left);
     void Bang(const Ref<ParticleEmitter>& firework, int& previous);
     void Leave(const char* scene);
     bool leaving_ = false;

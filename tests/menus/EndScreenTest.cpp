@@ -7,9 +7,12 @@
 #include "common/audio/AudioSource.h"
 #include "common/audio/AudioTestHelpers.h"
 #include "common/particles/ParticleEmitter.h"
+#include "common/sprite/Camera2D.h"
+#include "common/sprite/Sprite.h"
 #include "common/store/KeyValueStore.h"
 #include "menus/EndScreenManager.h"
 #include "progress/GameData.h"
+#include "support/CaseName.h"
 #include "support/PlayerBot.h"
 #include "transitions/Fader.h"
 
@@ -23,11 +26,11 @@ struct EndScreen {
     test::LogCapture quiet;
     EndScreenManager* manager = nullptr;
 
-    EndScreen() {
+    explicit EndScreen(Vec2 screen = {2400, 1080}) {
         GameData::ResetForNewProcess();
         KeyValueStore::OpenDefault("");
         w.time().fixedStep = 1.0f / 60.0f;
-        w.setScreenSize({2400, 1080});
+        w.setScreenSize(screen);
         w.scenes().AddSearchFolder(std::string(NETFOLD_ASSET_DIR) + "/scenes");
         for (const char* name : {"title", "levelSelect"})
             w.scenes().RegisterBuilder(name, [name](World& world, Scene&) {
@@ -64,11 +67,49 @@ TEST(EndScreenTest, FireworksFirstThenTheHostsStepAsideAndThePanelRises) {
     ASSERT_NE(panel, nullptr);
     EXPECT_LT(panel->transform().position().y, -200) << "rising from below";
     s.Seconds(0.8f);
-    EXPECT_NEAR(rivet->transform().position().x, rivetX - 700, 0.5f);
-    EXPECT_NEAR(sprocket->transform().position().x, sprocketX + 600, 0.5f);
+    EXPECT_LT(rivet->transform().position().x, rivetX - 100) << "Rivet steps aside to the left";
+    EXPECT_GT(sprocket->transform().position().x, sprocketX + 100) << "Sprocket to the right";
     s.Seconds(1.2f);
     EXPECT_NEAR(panel->transform().position().y, -60, 0.5f) << "where the scene put it";
 }
+
+// Once the panel is up, the hosts stand on either side of it, whole and in view, on every screen.
+struct Screen {
+    const char* name;
+    Vec2 size;
+};
+
+class EndScreenLayoutTest : public ::testing::TestWithParam<Screen> {};
+
+TEST_P(EndScreenLayoutTest, TheHostsStandBesideThePanelFullyInView) {
+    EndScreen s(GetParam().size);
+    s.Seconds(25);
+    Camera2D* cam = Camera2D::ForLayer(s.w, 5);
+    ASSERT_NE(cam, nullptr);
+    auto onScreen = [&](const std::string& path) {
+        const SpriteBase* sprite = s.w.Find(path)->GetComponent<SpriteBase>();
+        Rect2 b = sprite->bounds();
+        Vec2 a = cam->WorldToScreen(sprite->transform().TransformPoint({b.min.x, b.min.y, 0}));
+        Vec2 c = cam->WorldToScreen(sprite->transform().TransformPoint({b.max.x, b.max.y, 0}));
+        return Rect2{glm::min(a, c), glm::max(a, c)};
+    };
+    const Rect2 panel = onScreen("Call To Action/Panel");
+    const Rect2 rivet = onScreen("Rivet"), sprocket = onScreen("Sprocket");
+    for (const Rect2& host : {rivet, sprocket}) {
+        EXPECT_GE(host.min.x, 0);
+        EXPECT_LE(host.max.x, GetParam().size.x);
+        EXPECT_GE(host.min.y, 0);
+        EXPECT_LE(host.max.y, GetParam().size.y);
+        EXPECT_GT(host.size().x, 0.08f * GetParam().size.x) << "big enough to be friendly";
+    }
+    EXPECT_LE(rivet.max.x, panel.min.x) << "Rivet on the panel's left, not behind it";
+    EXPECT_GE(sprocket.min.x, panel.max.x) << "Sprocket on its right";
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, EndScreenLayoutTest,
+                         ::testing::Values(Screen{"Phone720p", {1280, 720}},
+                                           Screen{"WidePhone", {2400, 1080}}, Screen{"Tablet", {2048, 1536}}),
+                         test::CaseName());
 
 TEST(EndScreenTest, TheBackKeyWaitsForTheFadeThenGoesOnToTheLevelSelect) {
     EndScreen s;
