@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/core/Types.h"
+#include "common/render/RenderReport.h"
 
 namespace nf {
 
@@ -49,6 +50,8 @@ class Platform {
     // Wall-clock seconds since start-up.
     virtual double Now() const = 0;
     virtual void Sleep(double seconds) = 0;
+    // What drawing the last frame cost, by phase; all zero where nothing is drawn.
+    virtual RenderReport lastRenderReport() const { return {}; }
     // Showing a frame waits for the display's refresh, which paces the game by itself.
     virtual bool vsyncPaced() const { return false; }
     virtual void ToggleFullscreen() {}

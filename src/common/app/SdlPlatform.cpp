@@ -98,6 +98,7 @@ class SdlPlatform final : public Platform {
     void Render(World& world) override;
     bool SaveScreenshot(const std::string& path) override;
     bool ReadPixels(std::vector<std::uint8_t>& rgba, int& width, int& height) override;
+    RenderReport lastRenderReport() const override { return renderer_->lastFrame(); }
     double Now() const override;
     void Sleep(double seconds) override;
     bool vsyncPaced() const override { return vsync_; }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -18,6 +19,8 @@
 #include "common/render/Camera.h"
 #include "common/render/Mesh.h"
 #include "common/render/MeshRenderer.h"
+#include "common/render/MipChain.h"
+#include "common/render/RenderReport.h"
 #include "common/render/gl/GlShaders.h"
 
 namespace nf::gl {
@@ -46,6 +49,18 @@ struct Vertex {
     std::uint8_t edge[4];
 };
 static_assert(sizeof(Vertex) == 40);
+
+double NowMs() {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// Adds the time from its making to its end to a figure of the frame's report.
+struct PhaseTimer {
+    double& into;
+    double start = NowMs();
+    ~PhaseTimer() { into += NowMs() - start; }
+};
 
 std::uint8_t ToByte(float v) { return std::uint8_t(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
 
@@ -294,6 +309,8 @@ struct GlRenderer::Impl {
     std::unordered_set<std::uint64_t> reportedBadMeshes, reportedBadTextures;
     std::uint64_t frame = 0;
     GLsync previousFrameDone = nullptr;
+    RenderReport report;
+    std::array<std::vector<std::uint8_t>, 2> mipScratch;  // one level read while the next is written
 
     // GL state as last set, to skip redundant calls.
     struct State {
@@ -407,6 +424,8 @@ struct GlRenderer::Impl {
         g.lastUsed = frame;
         if (g.vao && g.version == mesh.version) return &g;
         g.version = mesh.version;
+        PhaseTimer timer{report.meshUploadMs};
+        ++report.meshUploads;
 
         const std::size_t n = mesh.positions.size();
         const bool hasNormals = mesh.normals.size() == n;
@@ -520,6 +539,9 @@ struct GlRenderer::Impl {
         const bool mipmaps = t.linearFilter && t.mipmaps;
         if (g.texture && g.version == t.version && g.linearFilter == t.linearFilter && g.mipmaps == mipmaps)
             return g.texture;
+        PhaseTimer timer{report.textureUploadMs};
+        ++report.textureUploads;
+        report.textureBytes += t.rgba.size();
         const bool sameShape = g.texture && g.width == t.width && g.height == t.height &&
                                g.linearFilter == t.linearFilter && g.mipmaps == mipmaps;
         if (!g.texture) glGenTextures(1, &g.texture);
@@ -534,13 +556,30 @@ struct GlRenderer::Impl {
                          t.rgba.data());
             SetSampling(t.linearFilter, mipmaps);
         }
-        if (mipmaps) glGenerateMipmap(GL_TEXTURE_2D);
+        if (mipmaps) UploadMipChain(t, sameShape);
         g.mipmaps = mipmaps;
         g.version = t.version;
         g.width = t.width;
         g.height = t.height;
         g.linearFilter = t.linearFilter;
         return g.texture;
+    }
+
+    // Levels 1 and smaller of the bound texture, from the picture's pixels.
+    void UploadMipChain(const Texture& t, bool sameShape) {
+        const std::uint8_t* level = t.rgba.data();
+        int w = t.width, h = t.height;
+        const int levels = MipLevelCount(w, h);
+        for (int i = 1; i < levels; ++i) {
+            std::vector<std::uint8_t>& out = mipScratch[std::size_t(i % 2)];
+            HalveRgba(level, w, h, out);
+            w = std::max(1, w / 2), h = std::max(1, h / 2);
+            if (sameShape)
+                glTexSubImage2D(GL_TEXTURE_2D, i, 0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, out.data());
+            else
+                glTexImage2D(GL_TEXTURE_2D, i, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, out.data());
+            level = out.data();
+        }
     }
 
     // A texture a camera draws into, made (or remade at a new size) on first use.
@@ -758,6 +797,7 @@ struct GlRenderer::Impl {
         const Material& m = *item.material;
         GLuint tex = m.texture ? TextureFor(*m.texture) : whiteTexture;
         if (tex == targetTexture && tex != whiteTexture) return;  // a camera cannot read what it is drawing
+        const double start = NowMs();
         const Program& p = programs[std::size_t(m.shader)];
         UseProgram(p.id);
         BindTexture(tex);
@@ -782,6 +822,10 @@ struct GlRenderer::Impl {
         BindVao(item.mesh->vao);
         const GpuMesh::Range& range = item.mesh->submeshes[std::size_t(item.submesh)];
         glDrawArrays(GL_TRIANGLES, range.first, range.count);
+        const double took = NowMs() - start;
+        report.drawMs += took;
+        ++report.drawCalls;
+        if (took > 1.0) ++report.slowDraws, report.slowDrawMs += took;
     }
 
     // Draws the pictures whose content changed (or whose time came), then forgets the groups. Screen
@@ -854,7 +898,9 @@ struct GlRenderer::Impl {
 
     void RenderWorld(World& world, int w, int h) {
         ++frame;
+        report = {};
         if (w <= 0 || h <= 0 || !EnsureFrame(w, h)) return;
+        const double gatherStart = NowMs();
 
         // Every renderer that can be seen, with its uploaded mesh and pose, once for all cameras.
         std::vector<VisibleRenderer> visible;
@@ -870,6 +916,8 @@ struct GlRenderer::Impl {
                                glm::determinant(Mat4(model)) < 0, Vec3(model * Vec4(g->centre, 1)),
                                g->radius * scale});
         }
+
+        report.gatherMs += NowMs() - gatherStart - report.meshUploadMs;
 
         std::vector<Camera*> cameras = Camera::allCameras(world);
         // Pictures first, so a screen camera showing one sees this frame's.
@@ -903,10 +951,15 @@ struct GlRenderer::Impl {
                 auto it = std::find_if(groups.begin(), groups.end(),
                                        [&](const TargetGroup& tg) { return tg.texture.get() == t; });
                 if (it == groups.end()) it = groups.insert(groups.end(), {cam->targetTexture, g, {}});
+                const double start = NowMs();
                 it->passes.push_back(Collect(*cam, visible, {float(t->width), float(t->height)}));
+                report.gatherMs += NowMs() - start;
             } else {
                 DrawTargets(groups, world.time().time);
-                DrawPass(Collect(*cam, visible, {float(w), float(h)}), drawFbo, 0);
+                const double start = NowMs();
+                CameraPass pass = Collect(*cam, visible, {float(w), float(h)});
+                report.gatherMs += NowMs() - start;
+                DrawPass(pass, drawFbo, 0);
             }
         }
         DrawTargets(groups, world.time().time);
@@ -987,6 +1040,7 @@ bool GlRenderer::ReadFrame(std::vector<std::uint8_t>& rgba, int& width, int& hei
 
 void GlRenderer::FinishFrame() {
     Impl& d = *impl_;
+    PhaseTimer timer{d.report.finishMs};
     GLsync done = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
     glFlush();
     if (d.previousFrameDone) {
@@ -997,6 +1051,8 @@ void GlRenderer::FinishFrame() {
     }
     d.previousFrameDone = done;
 }
+
+const RenderReport& GlRenderer::lastFrame() const { return impl_->report; }
 
 int GlRenderer::samples() const { return std::min(impl_->requestedSamples, impl_->maxSamples); }
 

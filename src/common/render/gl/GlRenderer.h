@@ -13,7 +13,8 @@
 
 namespace nf {
 class World;
-}
+struct RenderReport;
+}  // namespace nf
 
 namespace nf::gl {
 
@@ -39,6 +40,9 @@ class GlRenderer {
     void FinishFrame();
     // The last frame, RGBA8, bottom row first; false before the first frame.
     bool ReadFrame(std::vector<std::uint8_t>& rgba, int& width, int& height);
+
+    // What the last frame cost, by phase (complete once it is finished).
+    const RenderReport& lastFrame() const;
 
     // The multisampling the frame asks for (the driver's limit applied).
     int samples() const;

@@ -1,0 +1,31 @@
+// What drawing the last frame cost, phase by phase, so a slow frame can say where its time went. Times are
+// wall-clock milliseconds on the thread that draws; the driver may do more on threads of its own.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace nf {
+
+struct RenderReport {
+    double gatherMs = 0;         // finding what each camera sees and sorting it (mesh uploads excluded)
+    double meshUploadMs = 0;     // building vertex data (outlines included) and handing it to the driver
+    double textureUploadMs = 0;  // pictures handed to the driver, smaller copies made
+    double drawMs = 0;           // draw calls and state changes (uploads excluded)
+    double finishMs = 0;         // waiting for the frame before to be done, and copying read-backs
+    int drawCalls = 0;
+    int meshUploads = 0;
+    int textureUploads = 0;
+    std::uint64_t textureBytes = 0;
+    // Draw calls that took over a millisecond by themselves: mostly the driver building code for a
+    // combination of shader and state it has not seen before.
+    int slowDraws = 0;
+    double slowDrawMs = 0;
+
+    double totalMs() const { return gatherMs + meshUploadMs + textureUploadMs + drawMs + finishMs; }
+    // "gather 0.4, meshes 12.1 (3), textures 40.2 (2, 16.0 MB), draw 1.3 (120 calls, 1 slow 0.9), finish 2.0
+    // ms".
+    std::string Describe() const;
+};
+
+}  // namespace nf
