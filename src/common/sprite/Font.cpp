@@ -97,6 +97,7 @@ std::shared_ptr<Font> Font::FromMemory(std::vector<unsigned char> ttf, const std
             if (c == ' ' || stbtt_FindGlyphIndex(&im.info, int(c)) != 0) codepoints.push_back(int(c));
 
     std::vector<stbtt_packedchar> packed(codepoints.size());
+    std::vector<stbrp_rect> rects(codepoints.size());
     std::vector<unsigned char> bitmap;
     int width = 0, height = 0;
     bool done = false;
@@ -112,7 +113,13 @@ std::shared_ptr<Font> Font::FromMemory(std::vector<unsigned char> ttf, const std
             range.array_of_unicode_codepoints = codepoints.data();
             range.num_chars = int(codepoints.size());
             range.chardata_for_range = packed.data();
-            done = stbtt_PackFontRanges(&pc, im.ttf.data(), offset, &range, 1) != 0;
+            // Glyphs are drawn only into an atlas they all fit: drawing them into every smaller one tried
+            // first cost more than the drawing that is kept.
+            const int count = stbtt_PackFontRangesGatherRects(&pc, &im.info, &range, 1, rects.data());
+            stbtt_PackFontRangesPackRects(&pc, rects.data(), count);
+            if (std::all_of(rects.begin(), rects.begin() + count,
+                            [](const stbrp_rect& r) { return r.was_packed; }))
+                done = stbtt_PackFontRangesRenderIntoRects(&pc, &im.info, &range, 1, rects.data()) != 0;
             stbtt_PackEnd(&pc);
         }
     }
