@@ -42,7 +42,8 @@ void PeekingHost::Start() {
         log::Warning("PeekingHost " + gameObject().path() + ": corner must be LowerLeft or LowerRight");
         corner = Anchor::LowerRight;
     }
-    if (!camera()) log::Warning("PeekingHost " + gameObject().path() + ": no 2D camera shows its layer");
+    if (!cam) cam = Ref<Camera2D>(Camera2D::ForLayer(world(), gameObject().layer()));
+    if (!cam) log::Warning("PeekingHost " + gameObject().path() + ": no 2D camera shows its layer");
     Place(HiddenY());
     placed_ = true;
 }
@@ -57,9 +58,7 @@ PeekingHost* PeekingHost::Find(World& world, std::string_view name) {
     return nullptr;
 }
 
-Camera2D* PeekingHost::camera() const {
-    return cam ? cam.get() : Camera2D::ForLayer(world(), gameObject().layer());
-}
+Camera2D* PeekingHost::camera() const { return cam.get(); }
 
 SpriteBase* PeekingHost::head() const { return GetComponent<SpriteBase>(); }
 
