@@ -56,10 +56,15 @@ void AddCard(GameObject& g, std::shared_ptr<Mesh> mesh, int layer) {
     g.setLayer(layer);
     auto* r = g.AddComponent<MeshRenderer>();
     r->sharedMesh = mesh;
+    // A dark ink line round every face keeps a net apart from the table whatever its colour, the grey of a
+    // distractor puzzle on the light table too, and shows the child where one face ends and the next
+    // begins.
     auto outside = std::make_shared<Material>();
     outside->name = "Card outside";
+    outside->edge = kNetOutline;
     auto inside = std::make_shared<Material>();
     inside->name = "Card inside";
+    inside->edge = kNetOutline;
     // The inside is the side a flat net shows, so it keeps its true colour: only lighter enough to tell
     // it from the outside on a half-folded shape.
     inside->lighten = 0.12f;

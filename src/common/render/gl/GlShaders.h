@@ -78,8 +78,8 @@ void main() {
 
     vec3 width = max(fwidth(vEdge) * uEdgeWidth, vec3(1e-5));
     vec3 a = clamp(vEdge / width, 0.0, 1.0);
-    float inside = min(min(a.x, a.y), a.z);
-    inside = inside * inside * (3.0 - 2.0 * inside);
+    // A solid core and a soft edge: a line a child sees even round a light face on the light table.
+    float inside = smoothstep(0.5, 1.0, min(min(a.x, a.y), a.z));
     c *= 1.0 - uEdge * (1.0 - inside);
 
     fragColor = vec4(c, base.a);
