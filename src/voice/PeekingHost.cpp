@@ -129,7 +129,8 @@ void PeekingHost::Update() {
     if (!placed_) return;
     float dt = world().time().deltaTime;
     VoiceoverSequence* line = following_.get();
-    if (line && !line->IsRoutineRunning("PlayRoutine")) Leave();  // the line ended or was stopped
+    // The line ended, was stopped or went with its scene.
+    if (!line || !line->IsRoutineRunning("PlayRoutine")) Leave();
     if (following_) {
         waitFor_ -= dt;
         if (!wanted_ && waitFor_ <= 0 && CornerIsFree()) wanted_ = true;

@@ -128,6 +128,20 @@ TEST_F(PeekingHostTest, TheHeadIsDownWithinHalfASecondOfAStop) {
     EXPECT_EQ(rivet.peek(), 0);
 }
 
+TEST_F(PeekingHostTest, ALineThatGoesAwayTakesTheHostDownWithIt) {
+    Peeker rivet = MakePeeker("Rivet");
+    VoiceoverSequence* line = MakeLine("DragUpTheSides", 2.0);
+    line->PlayVO();
+    rivet.peeking->Speak(*line, kRow);
+    RunSeconds(w, 1.0);
+    ASSERT_GT(rivet.peek(), 0.95f);
+    w.Destroy(&line->gameObject());
+    RunSeconds(w, 0.5);
+    EXPECT_FALSE(rivet.peeking->speaking());
+    EXPECT_EQ(rivet.peek(), 0);
+    EXPECT_EQ(rivet.host.frame(), 0);
+}
+
 TEST_F(PeekingHostTest, ALineWithoutARowKeepsTheMouthClosedButStillComesAndGoes) {
     Peeker rivet = MakePeeker("Rivet");
     VoiceoverSequence* line = MakeLine("NotTimed", 1.5);
