@@ -27,6 +27,10 @@ class PuzzleFraming : public Component {
   public:
     // How much bigger than the net files puzzle nets are built (one face of a net file is one unit).
     static constexpr float kFaceScale = 3.0f;
+    // The picture card's angle on the building unless a scene says otherwise (the contact sheet of all
+    // puzzles draws them the same way).
+    static constexpr float kPreviewPitch = 24.0f;
+    static constexpr float kPreviewYaw = -34.0f;
 
     // Scene settings.
     float pitch = 56;                         // how far the camera looks down, degrees
@@ -41,8 +45,8 @@ class PuzzleFraming : public Component {
     Ref<Camera> previewCamera;                   // draws the preview picture...
     Ref<GameObject> preview;                     // ...of this node...
     float previewHeight = 0.32f;                 // ...on a card this part of the screen's height, top right,
-    float previewPitch = 24;                     // ...looking down on it this many degrees...
-    float previewYaw = -34;                      // ...from this far round to the right of the child's view
+    float previewPitch = kPreviewPitch;          // ...looking down on it this many degrees...
+    float previewYaw = kPreviewYaw;              // ...from this far round to the right of the child's view
     Ref<GameObject> previewFrame;                // a 2D sliced sprite drawn round the card (optional)
 
     // Lays everything out for the present screen at once (also done whenever the screen changes).

@@ -17,13 +17,16 @@
 #include "common/core/World.h"
 #include "puzzles/Puzzle.h"
 #include "puzzles/PuzzleScene.h"
+#include "views/PuzzleFraming.h"
 
 namespace {
 
 using json = nlohmann::ordered_json;
 
 constexpr float kSpacing = 200;  // far enough apart that no tile's camera sees a neighbour
-constexpr float kPitch = 20, kYaw = 38, kFieldOfView = 35;
+// Seen as the picture card in the puzzle shows them.
+constexpr float kPitch = nf::PuzzleFraming::kPreviewPitch, kYaw = nf::PuzzleFraming::kPreviewYaw,
+                kFieldOfView = 35;
 
 json Vec(nf::Vec3 v) { return json::array({v.x, v.y, v.z}); }
 
