@@ -11,7 +11,9 @@
 #include "common/sprite/Camera2D.h"
 #include "common/sprite/Sprite.h"
 #include "voice/VoiceoverAnimation.h"
+#include "voice/VoiceoverLine.h"
 #include "voice/VoiceoverSequence.h"
+#include "voice/VoiceoverSettings.h"
 
 namespace nf {
 
@@ -22,6 +24,7 @@ static const ComponentRegistration<PeekingHost> kPeekingHost("PeekingHost", [](T
     t.Field("rise", &PeekingHost::rise);
     t.Field("cam", &PeekingHost::cam);
     t.Field("mouth", &PeekingHost::mouth);
+    t.Field("lines", &PeekingHost::lines);
     t.Message("Leave", &PeekingHost::Leave);
 });
 
@@ -56,6 +59,31 @@ PeekingHost* PeekingHost::Find(World& world, std::string_view name) {
     for (PeekingHost* host : world.FindObjectsOfType<PeekingHost>())
         if (host->speakerName() == name) return host;
     return nullptr;
+}
+
+std::string_view PeekingHost::RowForClip(std::string_view clipName) {
+    constexpr std::string_view kFolder = "voice/";
+    if (clipName.substr(0, kFolder.size()) == kFolder) clipName.remove_prefix(kFolder.size());
+    if (const VoiceoverSettings::CoachingRow* row = VoiceoverSettings::FindCoachingRow(clipName))
+        return row->row;
+    if (auto line = ParseVoiceoverLine(clipName))
+        return VoiceoverSettings::pairsStrings()[std::size_t(static_cast<int>(*line))];
+    return {};
+}
+
+void PeekingHost::FollowListedLines() {
+    if (VoiceoverSequence* done = finished_.get(); done && !done->IsRoutineRunning("PlayRoutine"))
+        finished_.reset();
+    if (following_) return;
+    for (const Ref<VoiceoverSequence>& ref : lines) {
+        VoiceoverSequence* line = ref.get();
+        if (!line || line == finished_.get() || !line->IsRoutineRunning("PlayRoutine")) continue;
+        const auto& clip = line->clips.empty() ? nullptr : line->clips.front();
+        Speak(*line, clip ? RowForClip(clip->name) : std::string_view());
+        // Started some time ago (the host only looks once a frame): no need to wait for the start delay.
+        waitFor_ = 0;
+        return;
+    }
 }
 
 Camera2D* PeekingHost::camera() const { return cam.get(); }
@@ -109,6 +137,8 @@ void PeekingHost::Speak(VoiceoverSequence& line, std::string_view row) {
 }
 
 void PeekingHost::Leave() {
+    for (const Ref<VoiceoverSequence>& ref : lines)
+        if (ref.get() && ref.get() == following_.get()) finished_ = following_;
     following_.reset();
     wanted_ = false;
 }
@@ -128,6 +158,7 @@ int PeekingHost::MouthFrame(bool* heard) const {
 void PeekingHost::Update() {
     if (!placed_) return;
     float dt = world().time().deltaTime;
+    if (!lines.empty()) FollowListedLines();
     VoiceoverSequence* line = following_.get();
     // The line ended, was stopped or went with its scene.
     if (!line || !line->IsRoutineRunning("PlayRoutine")) Leave();

@@ -6,7 +6,9 @@
 // longer playing. Two hosts sharing a corner take turns: one only comes up when the other is down.
 //
 // Scene use: a host prefab placed on the 2D camera's layer, with {"type": "PeekingHost"} added; "speaker"
-// (default: the object's name) is the host the coaching lines name.
+// (default: the object's name) is the host the coaching lines name. The level's coach tells the host
+// when to speak; anywhere else, "lines" lists the sequences the host says, and it comes up whenever one
+// of them plays (its mouth row found by the clip's name).
 #pragma once
 
 #include <string>
@@ -27,12 +29,13 @@ class VoiceoverSequence;
 
 class PeekingHost : public Component {
   public:
-    std::string speaker;                 // who this host is; empty: the object's name
-    Anchor corner = Anchor::LowerRight;  // LowerLeft or LowerRight
-    float sideMargin = 24;               // units between the host and the screen's side
-    float rise = 6;                      // units between the bottom of the screen and the host's chin
-    Ref<Camera2D> cam;                   // null: the 2D camera of the host's layer
-    Ref<AnimatedSprite> mouth;           // null: the first animated sprite below the host
+    std::string speaker;                        // who this host is; empty: the object's name
+    Anchor corner = Anchor::LowerRight;         // LowerLeft or LowerRight
+    float sideMargin = 24;                      // units between the host and the screen's side
+    float rise = 6;                             // units between the bottom of the screen and the host's chin
+    Ref<Camera2D> cam;                          // null: the 2D camera of the host's layer
+    Ref<AnimatedSprite> mouth;                  // null: the first animated sprite below the host
+    std::vector<Ref<VoiceoverSequence>> lines;  // sequences this host says whenever they play
 
     // Follow `line` (already started) and move the mouth by `row` (a timing row; empty keeps it closed).
     void Speak(VoiceoverSequence& line, std::string_view row);
@@ -46,6 +49,8 @@ class PeekingHost : public Component {
 
     // The host of that name among the loaded scenes, or null.
     static PeekingHost* Find(World& world, std::string_view speaker);
+    // The mouth row of the clip "voice/<Name>": a coaching line's or a VoiceoverLine's; empty for others.
+    static std::string_view RowForClip(std::string_view clipName);
 
   protected:
     void Start() override;
@@ -63,7 +68,10 @@ class PeekingHost : public Component {
     // The mouth frame for how far the followed line's clip has played; `heard` set while it plays.
     int MouthFrame(bool* heard) const;
 
+    void FollowListedLines();
+
     Ref<VoiceoverSequence> following_;
+    Ref<VoiceoverSequence> finished_;  // a listed line this host has left; not followed again while it runs
     std::vector<float> times_;
     std::vector<int> keys_;
     float waitFor_ = 0;  // seconds before coming up (a long start delay)

@@ -2,10 +2,14 @@
 // moving only while the words are heard, and gone again however the line ends.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
+#include "common/core/SceneFile.h"
 #include "common/sprite/Camera2D.h"
 #include "support/CaseName.h"
 #include "voice/PeekingHost.h"
 #include "voice/VoiceTestSupport.h"
+#include "voice/VoiceoverSettings.h"
 
 namespace nf {
 namespace {
@@ -194,6 +198,69 @@ TEST_F(PeekingHostTest, ALongStartDelayKeepsTheHostDownUntilJustBeforeTheWords) 
     EXPECT_EQ(rivet.peek(), 0);
     RunSeconds(w, 0.7);
     EXPECT_GT(rivet.peek(), 0.5f);
+}
+
+// Outside the level nobody tells a host when to speak: it watches the lines it is given.
+TEST_F(PeekingHostTest, AHostComesUpWheneverOneOfItsListedLinesPlays) {
+    AddAsset<AudioClip>("voice/TestPickOne", Clip("voice/Rivet_PickOne", 1.0));
+    auto report = InstantiateJson(w, nlohmann::json::parse(R"([
+      { "prefab": "Rivet", "name": "Rivet", "components": [ { "type": "PeekingHost", "lines": ["Pick One"] } ] },
+      { "name": "Pick One", "components": [ { "type": "AudioSource" },
+          { "type": "VoiceoverSequence", "playAutomatically": false, "startDelay": 0.5,
+            "clips": ["voice/TestPickOne"] } ] }
+    ])"),
+                                  nullptr, "peek-test.json");
+    ASSERT_TRUE(report.errors.empty()) << report.errors[0];
+    auto* host = w.Find("Rivet")->GetComponent<PeekingHost>();
+    auto* mouth = w.Find("Rivet/Mouth")->GetComponent<AnimatedSprite>();
+    auto* line = w.Find("Pick One")->GetComponent<VoiceoverSequence>();
+    w.Frame(kStep);
+    EXPECT_EQ(host->peek(), 0);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        SendMessage(&line->gameObject(), "PlayVO");
+        int open = 0, openWhileSilent = 0;
+        float highest = 0;
+        bool was = false;
+        for (int i = 0; i < 150; ++i) {
+            w.Frame(kStep);
+            const bool heard = Playing(line);
+            open += heard && mouth->frame() != 0;
+            openWhileSilent += !heard && !was && mouth->frame() != 0;
+            was = heard;
+            highest = std::max(highest, host->peek());
+        }
+        EXPECT_GT(highest, 0.95f);
+        EXPECT_GT(open, 10) << "Rivet's own row for the line moves the mouth";
+        EXPECT_EQ(openWhileSilent, 0);
+        RunSeconds(w, 1.0);
+        EXPECT_EQ(host->peek(), 0) << "down once the line is over";
+    }
+    // Sent away while the line still plays, the host stays down until it is played again.
+    SendMessage(&line->gameObject(), "PlayVO");
+    RunSeconds(w, 0.8);
+    ASSERT_GT(host->peek(), 0.5f);
+    SendMessage(&host->gameObject(), "Leave");
+    RunSeconds(w, 0.5);
+    EXPECT_EQ(host->peek(), 0);
+}
+
+TEST(PeekingHostRowsTest, ARowIsFoundByTheClipsName) {
+    struct Case {
+        const char* name;
+        const char* clip;
+        std::string row;
+    } cases[] = {
+        {"a VoiceoverLine", "voice/Rivet_PickOne", VoiceoverSettings::pairsStrings()[17]},
+        {"a coaching line", "voice/DragUpTheSides",
+         std::string(VoiceoverSettings::FindCoachingRow("DragUpTheSides")->row)},
+        {"without its folder", "SwipeTheGround",
+         std::string(VoiceoverSettings::FindCoachingRow("SwipeTheGround")->row)},
+        {"an empty VoiceoverLine row", "voice/Rivet_TwoStars", ""},
+        {"music", "music/title", ""},
+        {"nothing", "", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(PeekingHost::RowForClip(c.clip), c.row) << c.name;
 }
 
 // The shown head is fully on screen in its corner, and fully off it when hidden, whatever the screen.
