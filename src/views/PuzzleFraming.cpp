@@ -262,6 +262,19 @@ void PuzzleFraming::PlaceSlots() {
     }
 }
 
+float PuzzleFraming::PreviewTurn() {
+    // The card shows the side of the building the child sees of the stack: its left side when the stack
+    // stands to the right of the camera, its right side when it stands to the left.
+    float side = 1;
+    auto* level = world().FindObjectOfType<MultiShapeLevelView>();
+    Transform* stack = level ? level->transform().Find("The Stack") : nullptr;
+    if (stack) {
+        Vec3 toStack = stack->position() - transform().position();
+        if (glm::dot(toStack, transform().right()) < 0) side = -1;
+    }
+    return side * previewYaw;
+}
+
 void PuzzleFraming::PlacePreview() {
     Camera* cam = previewCamera.get();
     GameObject* picture = preview.get();
@@ -278,7 +291,7 @@ void PuzzleFraming::PlacePreview() {
     }
     if (points.empty()) return;
     Transform& eye = cam->transform();
-    eye.setRotation(EulerToQuat({previewPitch, yaw + previewYaw, 0}));
+    eye.setRotation(EulerToQuat({previewPitch, yaw + PreviewTurn(), 0}));
 
     // A card in the top right corner below nothing but the screen's edge, shaped like the building as
     // seen: narrow for a tower, wide for a truck, so the building fills it either way.

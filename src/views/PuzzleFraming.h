@@ -30,7 +30,7 @@ class PuzzleFraming : public Component {
     // The picture card's angle on the building unless a scene says otherwise (the contact sheet of all
     // puzzles draws them the same way).
     static constexpr float kPreviewPitch = 24.0f;
-    static constexpr float kPreviewYaw = -34.0f;
+    static constexpr float kPreviewYaw = 34.0f;
 
     // Scene settings.
     float pitch = 56;                         // how far the camera looks down, degrees
@@ -46,7 +46,8 @@ class PuzzleFraming : public Component {
     Ref<GameObject> preview;                     // ...of this node...
     float previewHeight = 0.32f;                 // ...on a card this part of the screen's height, top right,
     float previewPitch = kPreviewPitch;          // ...looking down on it this many degrees...
-    float previewYaw = kPreviewYaw;              // ...from this far round to the right of the child's view
+    float previewYaw = kPreviewYaw;              // ...from this far round to the side the child sees of
+                                                 // the stack (the left side when it stands to the right)
     Ref<GameObject> previewFrame;                // a 2D sliced sprite drawn round the card (optional)
 
     // Lays everything out for the present screen at once (also done whenever the screen changes).
@@ -63,6 +64,7 @@ class PuzzleFraming : public Component {
     void SpreadNodes();
     void PlaceSlots();
     void PlacePreview();
+    float PreviewTurn();
 
     struct Spread {
         Ref<GameObject> node;

@@ -93,6 +93,15 @@ TEST_P(PictureCardTest, ShowsTheWholeBuildingLargeFromTheChildsSide) {
         const float turn = AngleBetweenVectors(Vec3(look.x, 0, look.z), child);
         EXPECT_GT(turn, 20.0f);
         EXPECT_LT(turn, 50.0f);
+        // The same side of the building as the child sees of the stack: a stack to the right of the
+        // table's camera shows its left side, and so does the card.
+        if (GameObject* stack = world.Find(name + "/The Stack")) {
+            const Vec3 toStack = stack->transform().position() - table->transform().position();
+            EXPECT_GT(
+                glm::dot(toStack, table->transform().right()) * glm::dot(look, table->transform().right()),
+                0.0f)
+                << "the card shows the other side of the building than the stack";
+        }
     }
     GameData::paused = true;
 }
