@@ -1,14 +1,23 @@
-// The full off-screen frame (logic, drawing, the frame finished and read back) of every scene the game
-// ships, at 1280x720, next to the empty frame (one camera clearing the screen) measured in the same run.
-// Each scene plays 90 frames first, so what is measured is the scene as a child sees it, uploads done;
-// its first frame is shown beside it.
-// Goal: every scene within 1.5 times the empty frame.
+// The whole off-screen frame (logic, drawing, the frame finished and read back) of every scene the game
+// ships, at 1280x720, next to the empty frame (one camera clearing the screen) measured in the same run,
+// and the first frame of each scene after its load. The renderer is warmed up first, as the splash has
+// it done in the game.
+//
+// The machine is often shared: the empty and the scene frames are measured in turns (a few frames of
+// each, many times), so a change of load falls on both, and the load average is printed beside the
+// figures. Each scene plays 90 frames before it is measured, so what is measured is the scene as a child
+// sees it, uploads done.
+// Goals: every scene within 1.5 times the empty frame; the first frame of every scene within one 60 Hz
+// frame (16.7 ms).
 //
 //     scene_bench [NAME...]      only the scenes named
+#include <stdlib.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -18,30 +27,63 @@
 #include "common/core/Log.h"
 #include "common/core/World.h"
 #include "common/render/Camera.h"
+#include "common/render/RenderWarmUp.h"
+#include "common/store/KeyValueStore.h"
+#include "menus/SubLevelSelectManager.h"
+#include "progress/GameData.h"
 
 namespace nf {
 namespace {
 
+constexpr double kFrameGoalMs = 1000.0 / 60.0;
+constexpr double kRatioGoal = 1.5;
+
 std::unique_ptr<Platform> gPlatform;
 std::vector<std::uint8_t> gPixels;
 
-double Seconds() {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+double NowMs() {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 
-// Median milliseconds of a whole frame, over `frames` frames.
-double MeasureFrames(World& w, int frames) {
-    std::vector<double> ms;
+double LoadAverage() {
+    double load[1] = {0};
+    return getloadavg(load, 1) == 1 ? load[0] : -1;
+}
+
+// One whole frame; its milliseconds, and the part spent in the game's logic.
+double Frame(World& w, double* logicMs = nullptr) {
     int width = 0, height = 0;
-    for (int i = 0; i < frames; ++i) {
-        double start = Seconds();
-        w.Frame(1.0f / 60.0f);
-        gPlatform->Render(w);
-        gPlatform->ReadPixels(gPixels, width, height);
-        ms.push_back((Seconds() - start) * 1e3);
+    const double start = NowMs();
+    w.Frame(1.0f / 60.0f);
+    const double logic = NowMs();
+    gPlatform->Render(w);
+    gPlatform->ReadPixels(gPixels, width, height);
+    if (logicMs) *logicMs = logic - start;
+    return NowMs() - start;
+}
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// Medians of the empty frame and of the scene's frame, measured in turns.
+struct Pair {
+    double empty = 0, scene = 0;
+    double ratio() const { return empty > 0 ? scene / empty : 0; }
+};
+Pair MeasureInTurns(World& empty, World& scene, const std::function<void(int)>& beforeSceneFrame = {}) {
+    std::vector<double> e, s;
+    int frame = 0;
+    for (int round = 0; round < 24; ++round) {
+        for (int i = 0; i < 5; ++i) e.push_back(Frame(empty));
+        for (int i = 0; i < 5; ++i) {
+            if (beforeSceneFrame) beforeSceneFrame(frame++);
+            s.push_back(Frame(scene));
+        }
     }
-    std::sort(ms.begin(), ms.end());
-    return ms[ms.size() / 2];
+    return {Median(e), Median(s)};
 }
 
 std::vector<std::string> ShippedScenes() {
@@ -54,6 +96,20 @@ std::vector<std::string> ShippedScenes() {
     }
     return {names.begin(), names.end()};
 }
+
+void UseScenes(World& w) {
+    w.time().fixedStep = 1.0f / 60.0f;
+    w.setScreenSize(gPlatform->drawableSize());
+    for (const std::string& f : ContentFolders()) w.scenes().AddSearchFolder(f + "/scenes");
+}
+
+struct Worst {
+    std::string name;
+    double value = 0;
+    void Offer(const std::string& n, double v) {
+        if (v > value) value = v, name = n;
+    }
+};
 
 }  // namespace
 }  // namespace nf
@@ -71,37 +127,84 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "scene_bench: no off-screen GL ES 3.0 renderer on this machine\n");
         return 1;
     }
+    const double loadBefore = LoadAverage();
+    World empty;
+    empty.setScreenSize(gPlatform->drawableSize());
+    empty.CreateObject("Main Camera")->AddComponent<Camera>();
+    {
+        // What the splash has done before any other scene shows.
+        RenderWarmUp& warm = empty.Service<RenderWarmUp>();
+        warm.SetDrawing();
+        warm.Request();
+        double ms = 0;
+        for (int i = 0; i < 2; ++i) ms += Frame(empty);
+        std::printf("renderer warm-up (on the splash): %.1f ms\n", ms);
+    }
+    for (int i = 0; i < 30; ++i) Frame(empty);
+
     std::vector<std::string> scenes =
         argc > 1 ? std::vector<std::string>(argv + 1, argv + argc) : ShippedScenes();
-    double empty = 0;
-    {
-        World w;
-        w.setScreenSize(gPlatform->drawableSize());
-        w.CreateObject("Main Camera")->AddComponent<Camera>();
-        MeasureFrames(w, 30);
-        empty = MeasureFrames(w, 120);
-    }
-    std::printf("whole off-screen frame at 1280x720 (median of 120), empty frame %.2f ms:\n", empty);
-    double worst = 0;
-    std::string worstName;
+    std::printf(
+        "whole off-screen frame at 1280x720, medians of 120 frames taken in turns with the empty frame\n"
+        "(goal: scene at most x%.1f of the empty frame; first frame after the load at most %.1f ms)\n",
+        kRatioGoal, kFrameGoalMs);
+    Worst ratio, first;
     for (const std::string& name : scenes) {
         World w;
-        w.time().fixedStep = 1.0f / 60.0f;
-        w.setScreenSize(gPlatform->drawableSize());
-        for (const std::string& f : ContentFolders()) w.scenes().AddSearchFolder(f + "/scenes");
+        UseScenes(w);
         if (!w.scenes().LoadSceneNow(name)) {
             std::printf("  %-20s did not load\n", name.c_str());
             continue;
         }
-        // The first frame after the load (every scene before it already shown): uploads, and whatever the
-        // driver still had to build for it.
-        double first = MeasureFrames(w, 1);
-        MeasureFrames(w, 89);
-        double ms = MeasureFrames(w, 120);
-        std::printf("  %-20s %7.2f ms  x%.2f   first frame %7.2f ms\n", name.c_str(), ms, ms / empty, first);
-        if (ms / empty > worst) worst = ms / empty, worstName = name;
+        double logic = 0;
+        const double firstMs = Frame(w, &logic);
+        const RenderReport report = gPlatform->lastRenderReport();
+        for (int i = 0; i < 89; ++i) Frame(w);
+        const Pair p = MeasureInTurns(empty, w);
+        std::printf("  %-20s %6.2f ms  x%.2f %s   first frame %6.1f ms %s\n", name.c_str(), p.scene,
+                    p.ratio(), p.ratio() <= kRatioGoal ? "ok  " : "OVER", firstMs,
+                    firstMs <= kFrameGoalMs ? "ok" : "OVER");
+        if (firstMs > kFrameGoalMs)
+            std::printf("      first frame: logic %.1f ms; %s\n", logic, report.Describe().c_str());
+        ratio.Offer(name, p.ratio());
+        first.Offer(name, firstMs);
     }
-    std::printf("  busiest: %s at x%.2f of the empty frame (goal: at most x1.5)\n", worstName.c_str(), worst);
+
+    // The sub-level select of level 3 (the first two levels finished), settled, and with the carousel
+    // turning one net a second, so the panel's picture changes as a child makes it change.
+    if (argc <= 1) {
+        KeyValueStore::OpenDefault("");
+        GameData::ResetForNewProcess();
+        GameData::SetupLevels();
+        GameData::AutoCompleteLevel(0);
+        GameData::AutoCompleteLevel(1);
+        GameData::levelIndex = 2;
+        for (bool turning : {false, true}) {
+            World w;
+            UseScenes(w);
+            if (!w.scenes().LoadSceneNow("subLevelSelect")) {
+                std::printf("  the sub-level select did not load\n");
+                break;
+            }
+            for (int i = 0; i < 150; ++i) Frame(w);
+            auto* manager = w.FindObjectOfType<SubLevelSelectManager>();
+            const Pair p = MeasureInTurns(empty, w, [&](int frame) {
+                if (turning && manager && frame % 60 == 59) manager->GotoNextSubLevel();
+            });
+            const std::string label =
+                std::string("sub-level select, level 3, ") + (turning ? "turning" : "still");
+            std::printf("  %-36s %6.2f ms  x%.2f %s (empty %.2f ms)\n", label.c_str(), p.scene, p.ratio(),
+                        p.ratio() <= kRatioGoal ? "ok  " : "OVER", p.empty);
+            ratio.Offer(label, p.ratio());
+        }
+        GameData::ResetForNewProcess();
+    }
+    std::printf("busiest: %s at x%.2f of the empty frame (goal: at most x%.1f)\n", ratio.name.c_str(),
+                ratio.value, kRatioGoal);
+    std::printf("slowest first frame: %s, %.1f ms (goal: at most %.1f ms)\n", first.name.c_str(), first.value,
+                kFrameGoalMs);
+    std::printf("load average %.1f before, %.1f after (figures taken on a busy machine run slow)\n",
+                loadBefore, LoadAverage());
     gPlatform.reset();
     return 0;
 }

@@ -6,6 +6,7 @@
 #include "common/core/Log.h"
 #include "common/core/Registry.h"
 #include "common/core/World.h"
+#include "common/render/RenderWarmUp.h"
 #include "common/sprite/ArtSet.h"
 #include "common/sprite/Camera2D.h"
 
@@ -38,6 +39,11 @@ Routine Splash::OpenNextScene() {
     // The title's pictures, sounds and font take a while to load on a small device: the splash's own
     // frame comes first, so the child sees the game start at once.
     co_await NextFrame();
+    // Meanwhile the renderer gets ready for every look the later scenes draw, so their first frames do
+    // not stop to build it.
+    RenderWarmUp& warm = world().Service<RenderWarmUp>();
+    warm.Request();
+    while (warm.waiting()) co_await NextFrame();
     if (!world().scenes().LoadScene(nextSceneName))
         log::Error("Splash: there is no scene \"" + nextSceneName + "\" to open");
 }

@@ -8,6 +8,7 @@
 #include "common/audio/AudioSource.h"
 #include "common/audio/AudioTestHelpers.h"
 #include "common/core/Assets.h"
+#include "common/render/RenderWarmUp.h"
 #include "common/sprite/ArtSet.h"
 #include "common/video/MovieDecoder.h"
 #include "common/video/MoviePlayer.h"
@@ -56,6 +57,23 @@ TEST(SplashTest, ChoosesTheArtForTheScreenAndOpensTheTitle) {
         EXPECT_NE(w.Find("Arrived in title"), nullptr);
     }
     ArtSet::SetCurrent(before);
+}
+
+// Where frames are drawn, the title waits until the renderer has warmed up; without a renderer nothing
+// waits (above).
+TEST(SplashTest, OpensTheTitleOnceTheRendererIsWarm) {
+    World w;
+    UseShippedScenes(w);
+    w.setScreenSize({1280, 720});
+    RenderWarmUp& warm = w.Service<RenderWarmUp>();
+    warm.SetDrawing();
+    ASSERT_TRUE(w.scenes().LoadSceneNow("splash"));
+    for (int i = 0; i < 4; ++i) w.Frame(1.0f / 60.0f);
+    EXPECT_TRUE(warm.requested());
+    EXPECT_EQ(w.Find("Arrived in title"), nullptr) << "the renderer has not warmed up yet";
+    warm.MarkDone();
+    for (int i = 0; i < 2; ++i) w.Frame(1.0f / 60.0f);
+    EXPECT_NE(w.Find("Arrived in title"), nullptr);
 }
 
 // Movies for the intro, made with the ffmpeg CLI in a folder of their own that stands in for the content.

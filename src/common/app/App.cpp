@@ -15,6 +15,7 @@
 #include "common/core/Assets.h"
 #include "common/core/Log.h"
 #include "common/core/World.h"
+#include "common/render/RenderWarmUp.h"
 #include "common/store/KeyValueStore.h"
 
 namespace nf {
@@ -83,6 +84,7 @@ int RunApp(int argc, char** argv) {
         world.Service<AudioSystem>().UseDevice(audio.get());
         world.time().fixedStep = cl.fixedStep > 0 ? cl.fixedStep : 0;
         world.setScreenSize(platform->drawableSize());
+        if (platform->mode() != PlatformMode::Headless) world.Service<RenderWarmUp>().SetDrawing();
         for (const std::string& f : ContentFolders()) world.scenes().AddSearchFolder(JoinPath(f, "scenes"));
         if (gStartHook) gStartHook(cl);
         std::string first = cl.scene.empty() ? gStartScene : cl.scene;

@@ -17,6 +17,7 @@
 #include "common/render/Camera.h"
 #include "common/render/Mesh.h"
 #include "common/render/MeshRenderer.h"
+#include "common/render/RenderWarmUp.h"
 #include "support/Offscreen.h"
 
 namespace nf {
@@ -313,6 +314,48 @@ TEST_F(RenderTest, APictureChangedInPlaceShowsItsNewPixels) {
         Draw();
         ExpectColor(At(kWidth / 2, kHeight / 2), c, "the newest frame");
     }
+}
+
+// A fine red and blue check drawn much smaller than its size is sampled from its smaller copies: purple,
+// not a flicker of one colour or the black of a picture missing its copies.
+TEST_F(RenderTest, APictureDrawnSmallShowsTheMeanOfItsPixels) {
+    MakeCamera({0, 0, -3}, Color::Black());
+    auto check = std::make_shared<Texture>();
+    check->name = "check";
+    check->width = 64;
+    check->height = 32;
+    for (int y = 0; y < check->height; ++y)
+        for (int x = 0; x < check->width; ++x)
+            for (int v : {(x + y) % 2 ? 255 : 0, 0, (x + y) % 2 ? 0 : 255, 255})
+                check->rgba.push_back(std::uint8_t(v));
+    auto shows = MakeMaterial(ShaderKind::Unlit, Color::White());
+    shows->texture = check;
+    MakeRenderer("Check", Mesh::Quad(), shows)->transform().setLocalScale({0.15f, 0.15f, 1});
+    Draw();
+    Rgba c = At(kWidth / 2, kHeight / 2);
+    EXPECT_NEAR(c.r, 128, 12);
+    EXPECT_NEAR(c.b, 128, 12);
+    EXPECT_EQ(c.g, 0);
+}
+
+// Asked to get ready, the renderer draws its first frame as usual and warms up in the second; what it
+// draws afterwards is untouched by the throwaway drawing.
+TEST_F(RenderTest, WarmsUpInItsSecondFrameWhenAsked) {
+    MakeCamera({0, 0, -3}, kBackground);
+    MakeRenderer("Red", Mesh::Quad(), MakeMaterial(ShaderKind::Unlit, kRed));
+    RenderWarmUp& warm = world.Service<RenderWarmUp>();
+    warm.SetDrawing();
+    warm.Request();
+    EXPECT_TRUE(warm.waiting());
+    Draw("-first");
+    EXPECT_TRUE(warm.waiting()) << "the first frame is shown without waiting for the warm-up";
+    Draw("-second");
+    EXPECT_FALSE(warm.waiting());
+    EXPECT_TRUE(warm.done());
+    MakeRenderer("Glass", Mesh::Quad(), MakeMaterial(ShaderKind::Sprite, {0, 1, 0, 0.5f}), {0, 0, -0.5f});
+    Draw("-after");
+    ExpectColor(At(kWidth / 2, kHeight / 2), {0.5f, 0.5f, 0, 1}, "red under half green", 4);
+    ExpectColor(At(1, 1), kBackground, "the background");
 }
 
 TEST_F(RenderTest, HalfTransparentSpriteBlendsToGrey) {

@@ -21,6 +21,7 @@
 #include "common/render/MeshRenderer.h"
 #include "common/render/MipChain.h"
 #include "common/render/RenderReport.h"
+#include "common/render/RenderWarmUp.h"
 #include "common/render/gl/GlShaders.h"
 
 namespace nf::gl {
@@ -497,6 +498,12 @@ struct GlRenderer::Impl {
         glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
         glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(vertices.size() * sizeof(Vertex)), vertices.data(),
                      GL_STATIC_DRAW);
+        SetVertexLayout();
+        return &g;
+    }
+
+    // The attributes of Vertex, from the bound array buffer into the bound vertex array.
+    static void SetVertexLayout() {
         auto at = [](std::size_t offset) { return reinterpret_cast<const void*>(offset); };
         glEnableVertexAttribArray(0);
         glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex), at(offsetof(Vertex, position)));
@@ -508,7 +515,6 @@ struct GlRenderer::Impl {
         glVertexAttribPointer(3, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(Vertex), at(offsetof(Vertex, color)));
         glEnableVertexAttribArray(4);
         glVertexAttribPointer(4, 3, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(Vertex), at(offsetof(Vertex, edge)));
-        return &g;
     }
 
     static void SetSampling(bool linear, bool mipmaps) {
@@ -652,6 +658,116 @@ struct GlRenderer::Impl {
                 ++it;
             }
         }
+    }
+
+    // --- warming up
+    // A triangle drawn with every look, blending, depth test and kind of picture, into a buffer like the
+    // frame and one like a camera's picture: whatever the driver builds on first use is built now.
+    // Returns the number of combinations drawn.
+    int WarmUp() {
+        constexpr int kSide = 8;
+        // Pictures sampled as the game samples them: the plain white one (nearest), sprite sheets and
+        // fonts (smaller copies, sides powers of two or not), camera pictures and movie frames (linear).
+        std::vector<GLuint> pictures{whiteTexture};
+        auto makePicture = [&](int w, int h, bool mipmaps) {
+            GLuint t = 0;
+            glGenTextures(1, &t);
+            BindTexture(t);
+            std::vector<std::uint8_t> pixels(std::size_t(w) * std::size_t(h) * 4, 255);
+            for (int level = 0, lw = w, lh = h; level < (mipmaps ? MipLevelCount(w, h) : 1); ++level) {
+                glTexImage2D(GL_TEXTURE_2D, level, GL_RGBA8, lw, lh, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                             pixels.data());
+                lw = std::max(1, lw / 2), lh = std::max(1, lh / 2);
+            }
+            SetSampling(true, mipmaps);
+            pictures.push_back(t);
+        };
+        makePicture(4, 4, true);
+        makePicture(6, 3, true);
+        makePicture(4, 4, false);
+        makePicture(6, 3, false);
+
+        struct Buffer {
+            GLuint fbo = 0, color = 0, depth = 0, texture = 0;
+        };
+        std::array<Buffer, 2> buffers;
+        for (std::size_t b = 0; b < buffers.size(); ++b) {
+            Buffer& buf = buffers[b];
+            const int n = b == 0 ? samples : 0;  // the frame's own multisampling, then a camera's picture
+            glGenFramebuffers(1, &buf.fbo);
+            glBindFramebuffer(GL_FRAMEBUFFER, buf.fbo);
+            if (b == 0) {
+                glGenRenderbuffers(1, &buf.color);
+                glBindRenderbuffer(GL_RENDERBUFFER, buf.color);
+                glRenderbufferStorageMultisample(GL_RENDERBUFFER, n, GL_RGBA8, kSide, kSide);
+                glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, buf.color);
+            } else {
+                glGenTextures(1, &buf.texture);
+                BindTexture(buf.texture);
+                glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kSide, kSide, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+                SetSampling(true, false);
+                glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, buf.texture, 0);
+            }
+            glGenRenderbuffers(1, &buf.depth);
+            glBindRenderbuffer(GL_RENDERBUFFER, buf.depth);
+            glRenderbufferStorageMultisample(GL_RENDERBUFFER, n, GL_DEPTH24_STENCIL8, kSide, kSide);
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
+                                      buf.depth);
+        }
+
+        // One triangle over the whole buffer, in the layout every mesh has.
+        std::array<Vertex, 3> corners{};
+        const float at[3][2] = {{-1, -1}, {3, -1}, {-1, 3}};
+        for (std::size_t i = 0; i < 3; ++i) {
+            corners[i].position[0] = at[i][0], corners[i].position[1] = at[i][1];
+            corners[i].normal[2] = -1;
+            std::memset(corners[i].color, 255, 4);
+            std::memset(corners[i].edge, 255, 4);
+        }
+        GpuMesh triangle;
+        glGenVertexArrays(1, &triangle.vao);
+        glGenBuffers(1, &triangle.vbo);
+        BindVao(triangle.vao);
+        glBindBuffer(GL_ARRAY_BUFFER, triangle.vbo);
+        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(sizeof corners), corners.data(), GL_STATIC_DRAW);
+        SetVertexLayout();
+
+        const Mat4 identity(1.0f);
+        int drawn = 0;
+        for (const Buffer& buf : buffers) {
+            glBindFramebuffer(GL_FRAMEBUFFER, buf.fbo);
+            if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) continue;
+            glDisable(GL_SCISSOR_TEST);
+            glViewport(0, 0, kSide, kSide);
+            for (const Program& p : programs) {
+                UseProgram(p.id);
+                glUniformMatrix4fv(p.projection, 1, GL_FALSE, glm::value_ptr(identity));
+                glUniformMatrix4fv(p.modelView, 1, GL_FALSE, glm::value_ptr(identity));
+                for (bool blended : {false, true})
+                    for (bool depthTest : {true, false})
+                        for (GLuint picture : pictures) {
+                            BindTexture(picture);
+                            SetBlend(blended);
+                            SetDepthTest(depthTest);
+                            SetDepthWrite(!blended);
+                            glDrawArrays(GL_TRIANGLES, 0, 3);
+                            ++drawn;
+                        }
+            }
+        }
+
+        Release(triangle);
+        state.vao = ~0u;
+        for (Buffer& buf : buffers) {
+            glDeleteFramebuffers(1, &buf.fbo);
+            if (buf.color) glDeleteRenderbuffers(1, &buf.color);
+            if (buf.texture) glDeleteTextures(1, &buf.texture);
+            glDeleteRenderbuffers(1, &buf.depth);
+        }
+        for (std::size_t i = 1; i < pictures.size(); ++i) glDeleteTextures(1, &pictures[i]);
+        state.texture = ~0u;
+        glBindFramebuffer(GL_FRAMEBUFFER, drawFbo);
+        return drawn;
     }
 
     // --- state
@@ -967,6 +1083,19 @@ struct GlRenderer::Impl {
         hasFrame = true;
         resolved = false;
         Evict();
+
+        // Asked for by the first scene; done in the renderer's second frame, once the first is on the
+        // screen, so the game's start is not held up.
+        if (RenderWarmUp* warm = world.FindService<RenderWarmUp>();
+            warm && warm->requested() && !warm->done() && frame >= 2) {
+            const double start = NowMs();
+            const int combinations = WarmUp();
+            warm->MarkDone();
+            char line[96];
+            std::snprintf(line, sizeof line, "Renderer warmed up: %d combinations in %.0f ms", combinations,
+                          NowMs() - start);
+            log::Info(line);
+        }
 
         if (GLenum e = glGetError(); e != GL_NO_ERROR) {
             static int reported = 0;
