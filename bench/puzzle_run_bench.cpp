@@ -1,0 +1,168 @@
+// A 1,200-frame puzzle run as a child plays it: Level 1-1 inside the scene "level" (its load included),
+// folded by the test bot's touches, drawn off-screen at 1280x720 with every frame finished, as the game's
+// own loop does it. The bot plays the run once without drawing, recording its touches as an input
+// script; the game then plays that script with the renderer, warmed up first as the splash has it done.
+// Goal: no frame over 16.7 ms. The slowest frames over it are listed with where their time went.
+//
+//     puzzle_run_bench [LEVEL SUBLEVEL]      default: 1 1
+#include <stdlib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "common/app/FrameStats.h"
+#include "common/app/InputScript.h"
+#include "common/app/Platform.h"
+#include "common/core/Assets.h"
+#include "common/core/Log.h"
+#include "common/core/World.h"
+#include "common/input/Input.h"
+#include "common/render/Camera.h"
+#include "common/render/RenderWarmUp.h"
+#include "common/store/KeyValueStore.h"
+#include "level/LevelManager.h"
+#include "progress/GameData.h"
+#include "support/PlayerBot.h"
+#include "support/PuzzleSolver.h"
+
+namespace nf {
+namespace {
+
+constexpr long kFrames = 1200;
+constexpr double kFrameGoalMs = 1000.0 / 60.0;
+
+double NowMs() {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+void FreshProgress(int level, int subLevel) {
+    KeyValueStore::OpenDefault("");
+    GameData::ResetForNewProcess();
+    GameData::SetupLevels();
+    GameData::levelIndex = level;
+    GameData::subLevelIndex = subLevel;
+}
+
+void UseScenes(World& w) {
+    w.time().fixedStep = 1.0f / 60.0f;
+    w.setScreenSize({1280, 720});
+    for (const std::string& f : ContentFolders()) w.scenes().AddSearchFolder(f + "/scenes");
+}
+
+// The bot's touches over the whole run, as script lines; empty when the puzzle could not be played.
+std::vector<std::string> RecordRun(int level, int subLevel, std::string& failure) {
+    FreshProgress(level, subLevel);
+    World w;
+    UseScenes(w);
+    std::vector<std::string> lines;
+    if (!w.scenes().LoadSceneNow("level")) return failure = "the scene \"level\" did not load", lines;
+    PlayerBot bot(w);
+    bot.Record(&lines);
+    auto* manager = w.FindObjectOfType<LevelManager>();
+    while (manager && !manager->ready() && bot.framesPlayed() < kFrames) bot.Frame();
+    PuzzleSolver solver(w, bot);
+    if (!solver.Solve(&failure)) lines.clear();
+    while (bot.framesPlayed() < kFrames) bot.Frame();
+    return lines;
+}
+
+}  // namespace
+}  // namespace nf
+
+int main(int argc, char** argv) {
+    using namespace nf;
+    log::SetMinimumLevel(log::Level::Error);
+    const int level = argc > 2 ? std::atoi(argv[1]) : 1, subLevel = argc > 2 ? std::atoi(argv[2]) : 1;
+    std::string failure;
+    std::vector<std::string> lines = RecordRun(level - 1, subLevel - 1, failure);
+    if (lines.empty()) {
+        std::fprintf(stderr, "puzzle_run_bench: the bot could not play Level %d-%d: %s\n", level, subLevel,
+                     failure.c_str());
+        return 1;
+    }
+    std::string text;
+    for (const std::string& l : lines) text += l + "\n";
+    InputScript script;
+    if (!InputScript::Parse(text, "recorded run", script, failure)) {
+        std::fprintf(stderr, "puzzle_run_bench: %s\n", failure.c_str());
+        return 1;
+    }
+
+    PlatformOptions o;
+    o.mode = PlatformMode::Offscreen;
+    o.width = 1280;
+    o.height = 720;
+    o.audio = false;
+    std::unique_ptr<Platform> platform = CreateSdlPlatform(o);
+    if (!platform) {
+        std::fprintf(stderr, "puzzle_run_bench: no off-screen GL ES 3.0 renderer on this machine\n");
+        return 1;
+    }
+    double load[1] = {0};
+    getloadavg(load, 1);
+    {
+        World splash;
+        splash.setScreenSize(platform->drawableSize());
+        splash.CreateObject("Camera")->AddComponent<Camera>();
+        RenderWarmUp& warm = splash.Service<RenderWarmUp>();
+        warm.SetDrawing();
+        warm.Request();
+        for (int i = 0; i < 2; ++i) platform->Render(splash);
+    }
+
+    FreshProgress(level - 1, subLevel - 1);
+    World w;
+    UseScenes(w);
+    struct Slow {
+        long frame;
+        double ms, logicMs;
+        RenderReport report;
+    };
+    std::vector<Slow> slow;
+    FrameStats stats;
+    InputBuilder input;
+    const double loadStart = NowMs();
+    w.scenes().LoadSceneNow("level");
+    const double loadMs = NowMs() - loadStart;
+    for (long frame = 0; frame < kFrames; ++frame) {
+        const double start = NowMs();
+        script.Feed(frame, input);
+        input.BuildFrame(w.input());
+        w.Frame(1.0f / 60.0f);
+        const double logic = NowMs();
+        platform->Render(w);
+        double ms = NowMs() - start;
+        if (frame == 0) ms += loadMs;  // in the game the load happens in the frame that asks for it
+        stats.Add(ms / 1000.0);
+        if (ms > kFrameGoalMs) slow.push_back({frame, ms, logic - start, platform->lastRenderReport()});
+    }
+    const bool solved =
+        GameData::levels[std::size_t(level - 1)].sublevels[std::size_t(subLevel - 1)].bestTime > 0;
+    std::printf(
+        "Level %d-%d played by recorded touches, %ld frames at 1280x720 off-screen (the level scene's load, "
+        "%.1f ms, counted in the first)%s\n",
+        level, subLevel, kFrames, loadMs, solved ? ", puzzle finished" : ", PUZZLE NOT FINISHED");
+    // The worst of them, in the order they came.
+    std::vector<Slow> worst = slow;
+    std::sort(worst.begin(), worst.end(), [](const Slow& a, const Slow& b) { return a.ms > b.ms; });
+    if (worst.size() > 12) worst.resize(12);
+    std::sort(worst.begin(), worst.end(), [](const Slow& a, const Slow& b) { return a.frame < b.frame; });
+    if (!worst.empty()) std::printf("the %zu slowest frames:\n", worst.size());
+    for (const Slow& s : worst)
+        std::printf("  frame %4ld %6.1f ms: logic %.1f ms; %s\n", s.frame, s.ms, s.logicMs,
+                    s.report.Describe().c_str());
+    const FrameStats::Summary sum = stats.Summarize();
+    std::printf(
+        "frames over 16.7 ms: %zu of %ld, worst %.1f ms, median %.2f ms, 99th %.2f ms (goal: none over)\n",
+        sum.overBudget, kFrames, sum.worst * 1e3, sum.median * 1e3, sum.p99 * 1e3);
+    double after[1] = {0};
+    getloadavg(after, 1);
+    std::printf("load average %.1f before, %.1f after (figures taken on a busy machine run slow)\n", load[0],
+                after[0]);
+    GameData::ResetForNewProcess();
+    return 0;
+}
