@@ -51,37 +51,23 @@ Rect2 WorldRect(const SpriteBase& sprite) {
     return {glm::min(Vec2(a), Vec2(c)), glm::max(Vec2(a), Vec2(c))};
 }
 
-constexpr float kBesideThePanel = 24;  // units between a host and the panel
-constexpr float kFromTheEdge = 16;     // units between a host and the side of the screen
+// How far the hosts slide off; a screen wider than the stage was drawn for needs more to clear them.
+constexpr float kRivetLeaves = -700;
+constexpr float kSprocketLeaves = 600;
+constexpr float kPastTheEdge = 16;  // units beyond the side of the screen
 }  // namespace
 
-void EndScreenManager::StepAside(GameObject* host, bool left) {
+void EndScreenManager::LeaveTheStage(GameObject* host, bool left) {
     if (!host) return;
+    float dx = left ? kRivetLeaves : kSprocketLeaves;
     const SpriteBase* head = host->GetComponent<SpriteBase>();
-    const SpriteBase* panel =
-        callToAction ? callToAction->GetComponentInChildren<SpriteBase>(/*includeInactive=*/true) : nullptr;
-    Camera2D* cam = Camera2D::ForLayer(world(), host->layer());
-    if (!head || !panel || !cam) {
-        // Nothing to measure by: off the stage sideways.
-        Tween::MoveBy(host, {left ? -700.0f : 600.0f, 0, 0}, 1.0f).Easing("easeInOutQuad");
-        return;
+    if (const Camera2D* cam = Camera2D::ForLayer(world(), host->layer()); head && cam) {
+        const Rect2 view = cam->VisibleRect();
+        const Rect2 now = WorldRect(*head);
+        dx = left ? std::min(dx, view.min.x - kPastTheEdge - now.max.x)
+                  : std::max(dx, view.max.x + kPastTheEdge - now.min.x);
     }
-    const Rect2 view = cam->VisibleRect();
-    const Rect2 card = WorldRect(*panel);
-    const Rect2 now = WorldRect(*head);
-    const Vec3 at = host->transform().position();
-    const float width = now.size().x;
-    // The room between the panel and the screen's side; a narrow screen makes the host a little smaller.
-    const float room = left ? (card.min.x - kBesideThePanel) - (view.min.x + kFromTheEdge)
-                            : (view.max.x - kFromTheEdge) - (card.max.x + kBesideThePanel);
-    const float shrink = width > 0 ? std::clamp(room / width, 0.5f, 1.0f) : 1.0f;
-    const float half = 0.5f * width * shrink;
-    // The head's centre may sit off its node (the pivot is at the chin, in the middle).
-    const float offset = 0.5f * (now.min.x + now.max.x) - at.x;
-    const float x =
-        (left ? card.min.x - kBesideThePanel - half : card.max.x + kBesideThePanel + half) - offset * shrink;
-    Tween::MoveTo(host, {x, at.y, at.z}, 1.0f).Easing("easeInOutQuad");
-    if (shrink < 1.0f) Tween::ScaleTo(host, host->transform().localScale() * Vec3(shrink, shrink, 1), 1.0f);
+    Tween::MoveBy(host, {dx, 0, 0}, 1.0f).Easing("easeInOutQuad");
 }
 
 void EndScreenManager::Start() { StartRoutine("Start", Show()); }
@@ -92,9 +78,9 @@ Routine EndScreenManager::Show() {
     if (GameObject* f = fireworks.get()) ActivateAll(*f);
 
     co_await Wait(22.0f);
-    // The hosts step aside to either side of the panel, and stay in view to present it.
-    StepAside(rivet.get(), /*left=*/true);
-    StepAside(sprocket.get(), /*left=*/false);
+    // Both leave the stage sideways, making room for the panel.
+    LeaveTheStage(rivet.get(), /*left=*/true);
+    LeaveTheStage(sprocket.get(), /*left=*/false);
     co_await Wait(0.25f);
 
     GameObject* panel = callToAction.get();

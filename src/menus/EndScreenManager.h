@@ -38,8 +38,8 @@ class EndScreenManager : public Component {
 
   private:
     Routine Show();
-    // Moves a host beside the panel (its left or right), fully on screen whatever the screen's shape.
-    void StepAside(GameObject* host, bool left);
+    // Slides a host off the stage to its side, far enough to leave the screen whatever its shape.
+    void LeaveTheStage(GameObject* host, bool left);
     void Bang(const Ref<ParticleEmitter>& firework, int& previous);
     void Leave(const char* scene);
     bool leaving_ = false;

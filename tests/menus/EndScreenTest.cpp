@@ -67,13 +67,13 @@ TEST(EndScreenTest, FireworksFirstThenTheHostsStepAsideAndThePanelRises) {
     ASSERT_NE(panel, nullptr);
     EXPECT_LT(panel->transform().position().y, -200) << "rising from below";
     s.Seconds(0.8f);
-    EXPECT_LT(rivet->transform().position().x, rivetX - 100) << "Rivet steps aside to the left";
-    EXPECT_GT(sprocket->transform().position().x, sprocketX + 100) << "Sprocket to the right";
+    EXPECT_LE(rivet->transform().position().x, rivetX - 700 + 0.5f) << "Rivet leaves to the left";
+    EXPECT_GE(sprocket->transform().position().x, sprocketX + 600 - 0.5f) << "Sprocket to the right";
     s.Seconds(1.2f);
     EXPECT_NEAR(panel->transform().position().y, -60, 0.5f) << "where the scene put it";
 }
 
-// Once the panel is up, the hosts stand on either side of it, whole and in view, on every screen.
+// Once the panel is up, the hosts have left the stage: no half a host peeks in at a side, on any screen.
 struct Screen {
     const char* name;
     Vec2 size;
@@ -81,9 +81,8 @@ struct Screen {
 
 class EndScreenLayoutTest : public ::testing::TestWithParam<Screen> {};
 
-TEST_P(EndScreenLayoutTest, TheHostsStandBesideThePanelFullyInView) {
+TEST_P(EndScreenLayoutTest, TheHostsLeaveTheScreenWholly) {
     EndScreen s(GetParam().size);
-    s.Seconds(25);
     Camera2D* cam = Camera2D::ForLayer(s.w, 5);
     ASSERT_NE(cam, nullptr);
     auto onScreen = [&](const std::string& path) {
@@ -93,17 +92,15 @@ TEST_P(EndScreenLayoutTest, TheHostsStandBesideThePanelFullyInView) {
         Vec2 c = cam->WorldToScreen(sprite->transform().TransformPoint({b.max.x, b.max.y, 0}));
         return Rect2{glm::min(a, c), glm::max(a, c)};
     };
-    const Rect2 panel = onScreen("Call To Action/Panel");
-    const Rect2 rivet = onScreen("Rivet"), sprocket = onScreen("Sprocket");
-    for (const Rect2& host : {rivet, sprocket}) {
-        EXPECT_GE(host.min.x, 0);
-        EXPECT_LE(host.max.x, GetParam().size.x);
-        EXPECT_GE(host.min.y, 0);
-        EXPECT_LE(host.max.y, GetParam().size.y);
-        EXPECT_GT(host.size().x, 0.08f * GetParam().size.x) << "big enough to be friendly";
+    s.Seconds(1);
+    for (const char* host : {"Rivet", "Sprocket"}) {
+        const Rect2 r = onScreen(host);
+        EXPECT_GE(r.min.x, 0) << host << " stands wholly on the stage at first";
+        EXPECT_LE(r.max.x, GetParam().size.x) << host;
     }
-    EXPECT_LE(rivet.max.x, panel.min.x) << "Rivet on the panel's left, not behind it";
-    EXPECT_GE(sprocket.min.x, panel.max.x) << "Sprocket on its right";
+    s.Seconds(24);
+    EXPECT_LE(onScreen("Rivet").max.x, 0) << "Rivet has gone off the left side";
+    EXPECT_GE(onScreen("Sprocket").min.x, GetParam().size.x) << "Sprocket off the right";
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, EndScreenLayoutTest,
