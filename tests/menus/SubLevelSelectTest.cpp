@@ -18,6 +18,7 @@
 #include "progress/GameData.h"
 #include "support/PlayerBot.h"
 #include "transitions/Fader.h"
+#include "voice/PeekingHost.h"
 
 namespace nf {
 namespace {
@@ -83,6 +84,21 @@ TEST(SubLevelSelectTest, AFreshLevelJumpsToTheLastNetThenTurnsOntoTheFirst) {
     EXPECT_FALSE(s.manager->adjusting);
     ASSERT_NE(s.manager->carousel.get(), nullptr) << "the level's carousel scene came in";
     EXPECT_NEAR(menutest::YawOf(&s.manager->carousel->gameObject()), 0.0f, 0.1f);
+}
+
+// A child who cannot read sees who asks them to pick a shape: Rivet comes up while he says it and goes
+// back down once he is done.
+TEST(SubLevelSelectTest, RivetPeeksInWhileHeAsksForAShape) {
+    SubLevelSelect s;
+    s.Open();
+    PeekingHost* rivet = PeekingHost::Find(s.world, "Rivet");
+    ASSERT_NE(rivet, nullptr);
+    s.Seconds(1.5f);
+    EXPECT_TRUE(rivet->speaking());
+    EXPECT_GT(rivet->peek(), 0.9f);
+    s.Seconds(8);
+    EXPECT_FALSE(rivet->speaking());
+    EXPECT_EQ(rivet->peek(), 0.0f) << "out of sight between his lines";
 }
 
 TEST(SubLevelSelectTest, SettlesOnTheFirstPuzzleStillToDo) {
