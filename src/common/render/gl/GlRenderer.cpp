@@ -33,11 +33,12 @@ constexpr std::uint64_t kEvictAfterFrames = 600;
 const float kCreaseCos = std::cos(30.0f * kDegToRad);
 // Light on a face: ambient plus key times its diffuse term. The light comes from above and in front of the
 // viewer, so the faces a child looks at stay bright and keep their true colour, while a cube still shows
-// three clearly different faces: seen from high up (the table) its top is at 100% and its front at 64%;
-// seen from a little above and to one side (the picture of the building) its top 98%, its front 84% and
-// its side 64%. Below about 60% an orange side reads as brown.
-constexpr float kAmbient = 0.64f;
-constexpr float kKey = 0.4f;
+// three clearly different faces: seen from high up (the table) its top is at 100% and its front at 68%;
+// seen from a little above and to its left (the picture of the building, the stack at the right of the
+// table) its top 98%, its left side 87% and its front 73%. Much below 70% a yellow side reads as olive
+// and an orange one as brown.
+constexpr float kAmbient = 0.68f;
+constexpr float kKey = 0.36f;
 // Towards the key light, in view space: up, a little to the left and in front of the viewer (who looks
 // along +z).
 const Vec3 kLightDirection = glm::normalize(Vec3(-0.35f, 0.6f, -0.72f));

@@ -37,7 +37,8 @@ void main() {
 )";
 
 // Flat-coloured card must read as a solid for a small child: a key light from above, in front of the
-// viewer, on a generous ambient floor, a soft rim on the silhouettes and dark lines on the folds.
+// viewer and a little to the left, on a generous ambient floor, a soft rim on the silhouettes and dark lines
+// on the folds.
 inline constexpr const char* kLitFragmentShader = R"(#version 300 es
 precision highp float;
 
