@@ -38,6 +38,15 @@ float Linear(float c) { return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f
 
 float Luminance(Color c) { return 0.2126f * Linear(c.r) + 0.7152f * Linear(c.g) + 0.0722f * Linear(c.b); }
 
+// The colour's hue in degrees (0 red, 120 green, 240 blue), or -1 for a grey.
+float Hue(Color c) {
+    const float hi = std::max({c.r, c.g, c.b}), lo = std::min({c.r, c.g, c.b}), span = hi - lo;
+    if (span < 0.1f) return -1;
+    float h = hi == c.r ? (c.g - c.b) / span : hi == c.g ? 2 + (c.b - c.r) / span : 4 + (c.r - c.g) / span;
+    h *= 60;
+    return h < 0 ? h + 360 : h;
+}
+
 }  // namespace
 
 float ShapeSettings::Contrast(Color a, Color b) {
@@ -47,8 +56,24 @@ float ShapeSettings::Contrast(Color a, Color b) {
 
 Color ShapeSettings::FlashColor(Color resting) {
     const Color white{1, 1, 1, 1};
-    const Color deepBlue{0.08f, 0.16f, 0.62f, 1};
-    return Contrast(white, resting) >= Contrast(deepBlue, resting) ? white : deepBlue;
+    if (Contrast(white, resting) >= 3.0f) return white;
+    // A light face blinks to a deep colour of its own family, so the blink back to its resting colour
+    // passes through brighter versions of it: yellow or orange through blue would pass through olive and
+    // brown, green through red through brown.
+    const Color deep[] = {{0.08f, 0.16f, 0.62f, 1}, {0.5f, 0, 0.1f, 1}, {0.02f, 0.32f, 0.1f, 1}};
+    const Color* best = &deep[0];  // deep blue marks the colourless ones (white, the grey of distractors)
+    if (float h = Hue(resting); h >= 0) {
+        float nearest = 1e9f;
+        for (const Color& d : deep) {
+            float apart = std::fabs(Hue(d) - h);
+            apart = std::min(apart, 360 - apart);
+            if (Contrast(d, resting) >= 3.0f && apart < nearest) {
+                nearest = apart;
+                best = &d;
+            }
+        }
+    }
+    return *best;
 }
 
 }  // namespace nf
