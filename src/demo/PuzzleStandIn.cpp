@@ -7,6 +7,7 @@
 #include "common/input/Input.h"
 #include "folding/LevelMessages.h"
 #include "progress/GameData.h"
+#include "views/Celebration.h"
 #include "views/LevelView.h"
 #include "views/MultiShapeLevelView.h"
 
@@ -68,7 +69,7 @@ void PuzzleStandIn::Heard(const std::string& message) {
              message == LevelMessage::WrongShapeOnStack)
         Play(wrongSound);
     else if (message == LevelMessage::PlayBuildingCompleteSound)
-        Play(buildingCompleteSound);
+        CelebrateBuilding();
     else if (message == LevelMessage::NetDoubleTap) {
         // As the level manager does: a double tap on the net being folded sends it back to the library.
         if (auto* building = world().FindObjectOfType<MultiShapeLevelView>()) building->NetDoubleTap();
@@ -78,15 +79,28 @@ void PuzzleStandIn::Heard(const std::string& message) {
 Routine PuzzleStandIn::ShapeCompleted(bool base, bool secondShape, bool levelComplete) {
     log::Info(std::string("Shape completed: base ") + (base ? "yes" : "no") + ", second " +
               (secondShape ? "yes" : "no") + ", puzzle done " + (levelComplete ? "yes" : "no"));
-    Play(shapeCompleteSound);
+    // As the level does: the shape that finishes the puzzle gets the puzzle's party, not its own sound.
+    if (levelComplete)
+        CelebrateBuilding();
+    else
+        Play(shapeCompleteSound);
     co_return;
+}
+
+void PuzzleStandIn::CelebrateBuilding() {
+    GameObject* finished = nullptr;
+    if (auto* single = world().FindObjectOfType<LevelView>()) finished = single->GetCompleteNode();
+    if (auto* building = world().FindObjectOfType<MultiShapeLevelView>())
+        finished = building->GetCompleteNode();
+    if (finished) Celebration::Of(world()).CelebrateBuilding(finished);
+    Celebration::PlayJingle(GetComponent<AudioSource>(), buildingCompleteSound);
 }
 
 void PuzzleStandIn::Completed() {
     ++completions;
     log::Info("Puzzle complete");
-    // A building asks for its jingle itself ("PlayBuildingCompleteSound"); a single net does not.
-    if (!world().FindObjectOfType<MultiShapeLevelView>()) Play(buildingCompleteSound);
+    // The jingle came with the finish: a building asks for it ("PlayBuildingCompleteSound"), a single
+    // net's last shape brings it (ShapeCompleted).
 }
 
 }  // namespace nf

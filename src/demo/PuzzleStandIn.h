@@ -30,6 +30,7 @@ class PuzzleStandIn : public Component, public LevelManagerHooks {
   private:
     void Play(const std::shared_ptr<AudioClip>& clip);
     void Completed();
+    void CelebrateBuilding();
 };
 
 }  // namespace nf

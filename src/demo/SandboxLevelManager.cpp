@@ -5,11 +5,11 @@
 #include "common/core/Registry.h"
 #include "common/core/World.h"
 #include "common/input/Input.h"
-#include "common/particles/ParticleEmitter.h"
 #include "folding/Building.h"
 #include "folding/LevelMessages.h"
 #include "folding/Shape.h"
 #include "progress/GameData.h"
+#include "views/Celebration.h"
 
 namespace nf {
 
@@ -20,7 +20,6 @@ static const ComponentRegistration<SandboxLevelManager> kSandbox(
         t.Field("doubleTapSound", &SandboxLevelManager::doubleTapSound);
         t.Field("completeSound", &SandboxLevelManager::completeSound);
         t.Field("buildingSound", &SandboxLevelManager::buildingSound);
-        t.Field("confetti", &SandboxLevelManager::confetti);
         t.Message(LevelMessage::FoldFolded, &SandboxLevelManager::FoldFolded);
         t.Message(LevelMessage::FoldUnfolded, &SandboxLevelManager::FoldUnfolded);
         t.Message(LevelMessage::NetDoubleTap, &SandboxLevelManager::NetDoubleTap);
@@ -38,11 +37,8 @@ void SandboxLevelManager::Start() {
         b->completeCallback = [self = Ref<SandboxLevelManager>(this), bench] {
             SandboxLevelManager* m = self.get();
             if (!m) return;
-            m->Play(m->buildingSound);
-            ParticleEmitter* burst = m->confetti.get();
-            if (!burst || !bench) return;
-            burst->transform().setPosition(bench->transform().position() + Vec3(0, 1.5f, 0));
-            burst->Emit(80);
+            Celebration::PlayJingle(m->GetComponent<AudioSource>(), m->buildingSound);
+            if (bench) Celebration::Of(m->world()).CelebrateBuilding(&bench->gameObject());
         };
     }
 }
@@ -51,10 +47,21 @@ void SandboxLevelManager::Update() {
     const Input& in = world().input();
     if (Pointer::Down(in)) baseTriedThisPress_ = false;
     if (in.GetKeyDown(Key::R)) world().scenes().LoadScene(gameObject().scene()->name());
-    int complete = 0;
-    for (Shape* s : world().FindObjectsOfType<Shape>()) complete += s->isComplete();
-    if (complete > completedNets_) Play(completeSound);
-    completedNets_ = complete;
+    // A net that has just closed hops (giving way as soon as a finger picks it up); one sound a frame
+    // however many close together.
+    std::vector<Ref<Shape>> now;
+    bool newOne = false;
+    for (Shape* s : world().FindObjectsOfType<Shape>()) {
+        if (!s->isComplete()) continue;
+        now.emplace_back(s);
+        bool before = false;
+        for (auto& f : finished_) before = before || f.get() == s;
+        if (before) continue;
+        newOne = true;
+        Celebration::Of(world()).CelebrateShape(&s->gameObject(), true);
+    }
+    if (newOne) Play(completeSound);
+    finished_ = std::move(now);
 }
 
 void SandboxLevelManager::Play(const std::shared_ptr<AudioClip>& clip) {

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/audio/AudioClip.h"
 #include "common/core/Component.h"
@@ -12,13 +13,13 @@
 
 namespace nf {
 
-class ParticleEmitter;
+class Shape;
 
 class SandboxLevelManager : public Component {
   public:
-    // A workbench whose shapes are all home gets a fanfare and a burst of confetti.
+    // Every finished net hops with a happy sound and a pop of confetti; a workbench whose shapes are
+    // all home hops under a shower of confetti with a fanfare.
     std::shared_ptr<AudioClip> buildingSound;
-    Ref<ParticleEmitter> confetti;
     std::shared_ptr<AudioClip> foldedSound;
     std::shared_ptr<AudioClip> unfoldedSound;
     std::shared_ptr<AudioClip> doubleTapSound;
@@ -38,7 +39,7 @@ class SandboxLevelManager : public Component {
   private:
     void Play(const std::shared_ptr<AudioClip>& clip);
     void Note(std::string_view what);
-    int completedNets_ = 0;
+    std::vector<Ref<Shape>> finished_;
     bool baseTriedThisPress_ = false;
 };
 

@@ -20,6 +20,7 @@
 #include "level/Scaffolding.h"
 #include "progress/GameData.h"
 #include "transitions/Fader.h"
+#include "views/Celebration.h"
 #include "views/LevelView.h"
 #include "views/MultiShapeLevelView.h"
 #include "voice/BGMusic.h"
@@ -411,6 +412,7 @@ Routine LevelManager::RestartLevel() {
     SetupGroundArrow();
     log::Info("RestartLevel 3 : " + TimeText(world().time().time));
     if (GameObject* p = completeParticles.get()) p->SetActive(false);
+    if (Celebration* c = world().FindObjectOfType<Celebration>(true)) c->StopAll();
     log::Info("RestartLevel 4 : " + TimeText(world().time().time));
     if (Fader* f = fader.get()) f->UnDim();
     if (HelpOverlay* h = helpOverlay.get()) h->Hide();

@@ -1,5 +1,5 @@
 // The level manager's answers to what the nets and views report: sounds, coaching lines and hints; the
-// ground arrow of the first level; the completion sound and sparkles.
+// ground arrow of the first level; the completion jingle, confetti and hop.
 #include "common/audio/AudioSource.h"
 #include "common/core/GameObject.h"
 #include "common/core/Log.h"
@@ -10,6 +10,7 @@
 #include "level/LevelManager.h"
 #include "level/Scaffolding.h"
 #include "progress/GameData.h"
+#include "views/Celebration.h"
 #include "views/LevelView.h"
 #include "views/MultiShapeLevelView.h"
 
@@ -123,6 +124,12 @@ void LevelManager::IncorrectlyStacked() {
 }
 
 void LevelManager::PlayBuildingCompleteSound() {
+    // The building hops under a shower of confetti: the level's complete particles are the celebration's
+    // building confetti, placed and switched on below as they always are.
+    GameObject* finished = nullptr;
+    if (LevelView* v = levelView.get()) finished = v->GetCompleteNode();
+    if (MultiShapeLevelView* v = multiShapeLevelView.get()) finished = v->GetCompleteNode();
+    if (finished) Celebration::Of(world()).CelebrateBuilding(finished);
     if (GameObject* particles = completeParticles.get()) {
         Vec3 at = particles->transform().position();
         if (LevelView* v = levelView.get()) at = v->GetCompletePosition();
@@ -140,7 +147,12 @@ void LevelManager::PlayBuildingCompleteSound() {
             if (i == GameData::subLevelIndex ? done : !done) finishesLevel = false;
         }
     }
-    Play(finishesLevel ? allBuildingCompleteClip : buildingCompleteClip);
+    const auto& jingle = finishesLevel ? allBuildingCompleteClip : buildingCompleteClip;
+    // One jingle at a time: asked again while it sounds, it is not started on top of itself.
+    if (Celebration::IsSounding(world(), jingle))
+        log::Debug("LevelManager: " + jingle->name + " is still playing");
+    else
+        Play(jingle);
 }
 
 void LevelManager::PlayHelpVO(ScaffoldingLine line) {

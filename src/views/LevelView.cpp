@@ -9,6 +9,7 @@
 #include "folding/Picking.h"
 #include "folding/Shape.h"
 #include "progress/GameData.h"
+#include "views/Celebration.h"
 #include "views/LevelManagerHooks.h"
 #include "views/MultiShapeLevelView.h"
 
@@ -119,6 +120,8 @@ void LevelView::ShowComplete() {
     Tween::RotateToEuler(&gameObject(), {0, 0, 0}, kGlideSeconds, Space::Self)
         .Delay(kGlideDelay)
         .Easing(kEase);
+    // The shape hops as it closes; when its puzzle's party has begun already, that is its celebration.
+    Celebration::Of(world()).CelebrateShape(GetCompleteNode());
     if (_completeCallback) _completeCallback();
 }
 
@@ -126,6 +129,7 @@ void LevelView::ResetLevel() {
     // A restart before the glide has run must not let it move the fresh net later.
     TweenManager& tweens = world().Service<TweenManager>();
     tweens.Stop(&gameObject());
+    Celebration::StopBounce(GetCompleteNode());
     dragging = false;
     transform().setLocalRotation(startRotation);
     if (GameObject* n = net.get()) {
@@ -147,6 +151,11 @@ void LevelView::StartFlashingFold() {
 
 void LevelView::StopFlashingFold() {
     if (Shape* s = shape.get()) s->StopFlashing();
+}
+
+GameObject* LevelView::GetCompleteNode() const {
+    Shape* s = shape.get();
+    return s ? &s->gameObject() : &gameObject();
 }
 
 Vec3 LevelView::GetCompletePosition() const {

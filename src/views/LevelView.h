@@ -50,6 +50,8 @@ class LevelView : public Component {
     void StopFlashingFold();
     bool HasRotated() const { return _hasRotated; }
     Vec3 GetCompletePosition() const;
+    // What stands at the complete position: the net's node.
+    GameObject* GetCompleteNode() const;
 
   protected:
     void Update() override;

@@ -17,6 +17,7 @@
 #include "common/tween/Tween.h"
 #include "folding/LevelMessages.h"
 #include "folding/Picking.h"
+#include "views/Celebration.h"
 #include "views/ShapeView.h"
 #include "views/StackedShapeView.h"
 #include "views/ViewLists.h"
@@ -202,6 +203,7 @@ Routine MultiShapeLevelView::ResetLevel() {
     }
     if (GameObject* stack = theStack.get()) {
         tweens.Stop(stack);
+        Celebration::StopBounce(stack);
         Vec3 e = stack->transform().localEulerAngles();
         stack->transform().setLocalEulerAngles({e.x, 0, e.z});
         if (GameObject* p = preview.get()) {

@@ -122,6 +122,8 @@ class MultiShapeLevelView : public Component {
     bool StackIsComplete() const;
     void ShowComplete();
     Vec3 GetCompletePosition() const;
+    // What stands at the complete position: the one shape's net in a single-shape puzzle, else the stack.
+    GameObject* GetCompleteNode() const;
     void StopStackedShapeViewPulse(StackedShapeView* stackedShapeView);
 
     // --- reminders and flashing

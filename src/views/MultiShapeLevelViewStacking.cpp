@@ -267,6 +267,16 @@ void MultiShapeLevelView::ShowComplete() {
                 .Easing(kEase);
 }
 
+GameObject* MultiShapeLevelView::GetCompleteNode() const {
+    if (isSingleShapeStack) {
+        ShapeView* v = At(shapeViews, 0);
+        if (Shape* net = v ? v->gameObject().GetComponentInChildren<Shape>(true) : nullptr)
+            return &net->gameObject();
+    }
+    GameObject* stack = theStack.get();
+    return stack ? stack : &gameObject();
+}
+
 Vec3 MultiShapeLevelView::GetCompletePosition() const {
     if (isSingleShapeStack) {
         ShapeView* v = At(shapeViews, 0);

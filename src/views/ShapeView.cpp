@@ -12,6 +12,7 @@
 #include "folding/Picking.h"
 #include "folding/Shape.h"
 #include "progress/GameData.h"
+#include "views/Celebration.h"
 
 namespace nf {
 
@@ -171,6 +172,9 @@ void ShapeView::Update() {
 }
 
 void ShapeView::ResetShape(bool startGrey) {
+    // A hop of the last try ends first, so the reset below is the pose that stands.
+    Celebration::StopBounce(&gameObject());
+    Celebration::StopBounce(net.get());
     RestoreColliders();
     setup();
     // A restart during the completion glide must not finish it later.
@@ -215,6 +219,8 @@ void ShapeView::ShowComplete() {
         .Easing(kGlideEase)
         .OnComplete("Complete");
     _isFolded = true;
+    // The shape hops as it closes, on top of its glide.
+    Celebration::Of(world()).CelebrateShape(&gameObject());
 }
 
 void ShapeView::Complete() {

@@ -31,6 +31,16 @@ static const ComponentRegistration<ParticleEmitter> kParticleEmitter(
         t.Field("endColor", &ParticleEmitter::endColor);
         t.Field("maxParticles", &ParticleEmitter::maxParticles);
         t.Field("seed", &ParticleEmitter::seed);
+        t.Field("palette", &ParticleEmitter::palette);
+        t.Field("spin", &ParticleEmitter::spin);
+        // Paper pieces come with their own picture unless the scene gives one.
+        t.Custom("paper", [](Component& c, const nlohmann::json& j, FieldReader& r) {
+            auto& e = static_cast<ParticleEmitter&>(c);
+            FieldCodec<bool>::Read(j, r, e.paper);
+            auto& tex = e.materials[0]->texture;
+            if (e.paper && tex == ParticleEmitter::DotTexture()) tex = ParticleEmitter::PaperTexture();
+            if (!e.paper && tex == ParticleEmitter::PaperTexture()) tex = ParticleEmitter::DotTexture();
+        });
         t.Field("sortingOrder", &ParticleEmitter::sortingOrder);
         // Another picture for the dots; without one they are the soft round dot.
         t.Custom("texture", [](Component& c, const nlohmann::json& j, FieldReader& r) {
@@ -70,6 +80,31 @@ std::shared_ptr<Texture> ParticleEmitter::DotTexture() {
         return t;
     }();
     return dot;
+}
+
+std::shared_ptr<Texture> ParticleEmitter::PaperTexture() {
+    static const std::shared_ptr<Texture> paper = [] {
+        auto t = std::make_shared<Texture>();
+        t->name = "ParticlePaper";
+        t->width = 32;
+        t->height = 64;
+        t->rgba.resize(32 * 64 * 4);
+        for (int y = 0; y < 64; ++y)
+            for (int x = 0; x < 32; ++x) {
+                // A slip of paper with softly rounded corners and a one-pixel soft edge, so it stays
+                // crisp when small without jagged rims; a faint fold line down its middle catches light.
+                float px = std::abs((float(x) + 0.5f) - 16.0f), py = std::abs((float(y) + 0.5f) - 32.0f);
+                float qx = std::max(px - 10.0f, 0.0f), qy = std::max(py - 26.0f, 0.0f);
+                float outside = std::sqrt(qx * qx + qy * qy) - 5.0f;
+                float a = std::clamp(0.5f - outside, 0.0f, 1.0f);
+                float shade = 1.0f - 0.12f * std::max(0.0f, 1.0f - std::abs(float(x) + 0.5f - 16.0f));
+                std::uint8_t* p = &t->rgba[std::size_t(y * 32 + x) * 4];
+                p[0] = p[1] = p[2] = std::uint8_t(std::lround(shade * 255.0f));
+                p[3] = std::uint8_t(std::lround(a * 255.0f));
+            }
+        return t;
+    }();
+    return paper;
 }
 
 ParticleEmitter::ParticleEmitter() {
@@ -135,8 +170,11 @@ void ParticleEmitter::Step(Particle& p, float dt) const {
     p.velocity.y -= gravity * dt;
     p.position += p.velocity * dt;
     const float t = p.life > 0 ? std::clamp(p.age / p.life, 0.0f, 1.0f) : 1.0f;
-    p.color = Lerp(startColor, endColor, t);
+    // Paper stays solid and fades only in the last part of its life, as it flutters away.
+    const Color c = Lerp(startColor, endColor, paper ? std::max(0.0f, t - 0.6f) / 0.4f : t);
+    p.color = {c.r * p.tint.r, c.g * p.tint.g, c.b * p.tint.b, c.a * p.tint.a};
     p.size = startSize + (endSize - startSize) * t;
+    p.angle += p.spinRate * dt;
 }
 
 void ParticleEmitter::Spawn(float age) {
@@ -156,6 +194,15 @@ void ParticleEmitter::Spawn(float age) {
     const Vec3 v = glm::cross(axis, u);
     const Vec3 dir = axis * cosTheta + (u * std::cos(phi) + v * std::sin(phi)) * sinTheta;
     const float s = speed * (1.0f + std::clamp(speedSpread, 0.0f, 1.0f) * (2.0f * Random() - 1.0f));
+
+    // Only emitters that use them draw these, so plain ones keep their random sequence.
+    if (!palette.empty())
+        p.tint = palette[std::min(std::size_t(Random() * float(palette.size())), palette.size() - 1)];
+    if (paper) {
+        p.angle = 360.0f * Random();
+        p.spinRate = spin * (2.0f * Random() - 1.0f);
+        p.flutterRate = 4.0f + 8.0f * Random();
+    }
 
     if (!(p.life > 0) || age >= p.life) return;
     p.position = transform().position();
@@ -254,7 +301,17 @@ const Mesh* ParticleEmitter::mesh() const {
         indices.reserve(order.size() * 6);
         for (std::uint32_t i : order) {
             const Particle& p = particles_[i];
-            const Vec3 r = right * (p.size * 0.5f), u = up * (p.size * 0.5f);
+            Vec3 r = right * (p.size * 0.5f), u = up * (p.size * 0.5f);
+            if (paper) {
+                // Half as wide as tall, turned in the picture plane, and narrowing and widening as
+                // the slip tumbles.
+                const float a = p.angle * kDegToRad;
+                const float flutter = 0.25f + 0.75f * std::abs(std::cos(p.flutterRate * p.age));
+                const Vec3 along = right * std::cos(a) + up * std::sin(a);
+                const Vec3 across = up * std::cos(a) - right * std::sin(a);
+                r = along * (p.size * 0.25f * flutter);
+                u = across * (p.size * 0.5f);
+            }
             const auto base = std::uint32_t(mesh_.positions.size());
             for (const Vec3& corner :
                  {p.position - r - u, p.position + r - u, p.position + r + u, p.position - r + u})

@@ -6,6 +6,10 @@
 // fixed step repeats exactly. Each emission cycle lasts `duration`: a burst of `burstCount` at its start
 // and `rate` per second through it; a looping emitter starts the next cycle, another stops emitting.
 //
+// Confetti: with a palette each particle keeps one of its colours for life (tinted by the start-to-end
+// colour, so the end colour's alpha fades it), and `paper` draws flat paper pieces that spin and flutter
+// as they fall instead of soft glowing dots.
+//
 // Drawing: the dots are camera-facing quads, built when the renderer asks for the mesh. They face the
 // main camera when it sees the emitter's layer, otherwise the first camera by depth that does (the level
 // and end-screen cameras), and with no camera at all they face -z, towards an unrotated camera. They are
@@ -45,6 +49,9 @@ class ParticleEmitter : public Renderer {
     Color endColor{1, 1, 1, 0};
     int maxParticles = 1000;  // emissions beyond this many live particles are dropped
     int seed = 1;
+    std::vector<Color> palette;  // when set, each particle takes one of these colours
+    bool paper = false;          // paper pieces (twice as tall as wide) that spin and flutter
+    float spin = 360;            // paper: up to this many degrees per second, either way
 
     ParticleEmitter();
 
@@ -66,6 +73,10 @@ class ParticleEmitter : public Renderer {
         float life = 1;
         Color color;
         float size = 0;
+        Color tint = Color::White();  // its palette colour
+        float angle = 0;              // paper: degrees about the view axis
+        float spinRate = 0;           // degrees per second
+        float flutterRate = 0;        // radians per second of its tumble
     };
     const std::vector<Particle>& particles() const { return particles_; }
 
@@ -75,6 +86,8 @@ class ParticleEmitter : public Renderer {
 
     // The soft round dot the particles are drawn with, made once.
     static std::shared_ptr<Texture> DotTexture();
+    // A crisp rounded piece of paper, for confetti.
+    static std::shared_ptr<Texture> PaperTexture();
 
   protected:
     void OnEnable() override;

@@ -333,5 +333,36 @@ TEST_F(ParticleEmitterTest, ReadsItsSettingsFromASceneFile) {
     EXPECT_EQ(e->liveCount(), 30);
 }
 
+TEST_F(ParticleEmitterTest, ConfettiPiecesKeepOneColourOfThePaletteAndStaySolidUntilLate) {
+    ParticleEmitter* e = Make();
+    e->palette = {{1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 1}};
+    e->paper = true;
+    e->endColor = {1, 1, 1, 0};
+    e->lifetime = 1;
+    e->Emit(60);
+    Frames(1);
+    std::vector<Color> first;
+    for (const auto& p : e->particles()) {
+        const Color c{p.color.r, p.color.g, p.color.b, 1};
+        EXPECT_TRUE(std::find(e->palette.begin(), e->palette.end(), c) != e->palette.end());
+        EXPECT_EQ(p.color.a, 1.0f) << "solid for most of its life";
+        first.push_back(c);
+    }
+    EXPECT_GT(std::count(first.begin(), first.end(), e->palette[0]), 5) << "every colour comes up";
+    EXPECT_GT(std::count(first.begin(), first.end(), e->palette[2]), 5);
+    Frames(7);  // 0.8 s: fading out, each piece still its own colour
+    ASSERT_EQ(e->liveCount(), 60);
+    for (std::size_t i = 0; i < first.size(); ++i) {
+        const auto& p = e->particles()[i];
+        EXPECT_EQ((Color{p.color.r, p.color.g, p.color.b, 1}), first[i]);
+        EXPECT_LT(p.color.a, 1.0f);
+        EXPECT_GT(p.color.a, 0.0f);
+    }
+    e->Clear();
+    e->Emit(1);
+    ASSERT_TRUE(e->mesh());
+    EXPECT_EQ(e->mesh()->positions.size(), 4u) << "a piece is one quad";
+}
+
 }  // namespace
 }  // namespace nf
