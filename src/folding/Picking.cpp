@@ -5,9 +5,12 @@
 #include <cmath>
 #include <vector>
 
+#include "common/core/GameObject.h"
 #include "common/core/World.h"
+#include "common/physics/Collider.h"
 #include "common/physics/Physics.h"
 #include "common/render/Camera.h"
+#include "common/render/Mesh.h"
 #include "folding/Fold.h"
 
 namespace nf::picking {
@@ -46,7 +49,50 @@ class PickingCache : public WorldService {
     std::array<RaycastHit, kProbeCount> hits{};
 
     std::vector<Fold*> folds;
+
+    // The last reach of a finger: for one pointer over one unchanged scene.
+    ProbeKey nearKey;
+    bool nearKeyValid = false;
+    float nearRadius = 0;
+    Ref<GameObject> nearest;
+    float nearestDistance = 0;
 };
+
+float Cross(Vec2 o, Vec2 a, Vec2 b) { return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x); }
+
+std::vector<Vec2> ConvexHull(std::vector<Vec2> p) {
+    std::sort(p.begin(), p.end(), [](Vec2 a, Vec2 b) { return a.x < b.x || (a.x == b.x && a.y < b.y); });
+    if (p.size() < 3) return p;
+    std::vector<Vec2> h(2 * p.size());
+    std::size_t k = 0;
+    for (std::size_t i = 0; i < p.size(); ++i) {
+        while (k >= 2 && Cross(h[k - 2], h[k - 1], p[i]) <= 0) --k;
+        h[k++] = p[i];
+    }
+    for (std::size_t i = p.size() - 1, t = k + 1; i > 0; --i) {
+        while (k >= t && Cross(h[k - 2], h[k - 1], p[i - 1]) <= 0) --k;
+        h[k++] = p[i - 1];
+    }
+    h.resize(k - 1);
+    return h;
+}
+
+// How far a point lies from a convex outline (counter-clockwise), 0 inside it.
+float DistanceToOutline(const std::vector<Vec2>& hull, Vec2 p) {
+    if (hull.empty()) return 1e9f;
+    if (hull.size() == 1) return glm::distance(hull[0], p);
+    bool inside = hull.size() >= 3;
+    float best = 1e9f;
+    for (std::size_t i = 0; i < hull.size(); ++i) {
+        const Vec2 a = hull[i], b = hull[(i + 1) % hull.size()];
+        if (Cross(a, b, p) < 0) inside = false;
+        const Vec2 ab = b - a;
+        const float len2 = glm::dot(ab, ab);
+        const float t = len2 > 0 ? std::clamp(glm::dot(p - a, ab) / len2, 0.0f, 1.0f) : 0.0f;
+        best = std::min(best, glm::distance(p, a + ab * t));
+    }
+    return inside ? 0.0f : best;
+}
 
 PickingCache& Cache(World& world) { return world.Service<PickingCache>(); }
 
@@ -129,6 +175,45 @@ bool ProbeAnyCollider(World& world, Vec2 pointer) {
     for (int k = 0; k < kProbeCount; ++k)
         if (ProbeHit(world, pointer, k, hit)) return true;
     return false;
+}
+
+float FingerRadius(const World& world) { return kFingerShareOfDiagonal * glm::length(world.screenSize()); }
+
+GameObject* NearestCollider(World& world, Vec2 pointer, float radius, float* distance) {
+    LayerMask mask = 0;
+    Camera* camera = FoldingCamera(world, &mask);
+    if (!camera) return nullptr;
+    PickingCache& c = Cache(world);
+    ProbeKey key = KeyFor(world, *camera, mask, pointer);
+    if (!c.nearKeyValid || !(c.nearKey == key) || c.nearRadius != radius) {
+        c.nearKey = key;
+        c.nearKeyValid = true;
+        c.nearRadius = radius;
+        c.nearest.reset();
+        c.nearestDistance = 0;
+        float best = radius;
+        for (MeshCollider* m : world.FindObjectsOfType<MeshCollider>()) {
+            GameObject& g = m->gameObject();
+            if (!m->enabled() || !g.activeInHierarchy() || !(LayerBit(g.layer()) & mask) || !m->sharedMesh)
+                continue;
+            std::vector<Vec2> points;
+            bool behind = false;
+            for (const Vec3& v : m->sharedMesh->positions) {
+                Vec3 s = camera->WorldToScreenPoint(g.transform().TransformPoint(v));
+                behind = behind || s.z <= 0;
+                points.push_back(Vec2(s));
+            }
+            if (behind || points.empty()) continue;
+            const float d = DistanceToOutline(ConvexHull(std::move(points)), pointer);
+            if (d <= best) {
+                best = d;
+                c.nearest = Ref<GameObject>(&g);
+                c.nearestDistance = d;
+            }
+        }
+    }
+    if (distance) *distance = c.nearestDistance;
+    return c.nearest.get();
 }
 
 bool AnyFoldBeingDragged(World& world) {

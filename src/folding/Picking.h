@@ -48,6 +48,16 @@ bool ProbeHit(World& world, Vec2 pointer, int k, RaycastHit& hit);
 // Whether any of the eleven probe rays around `pointer` hits a collider on the folding camera's layer.
 bool ProbeAnyCollider(World& world, Vec2 pointer);
 
+// A finger covers more than the pointer's point. A press that no probe ray puts on anything reaches for
+// the collider nearest to it on the screen when that lies within a finger's radius: about 4.5 mm on a
+// 6.5-inch phone. The game does not know the screen's real size, so the radius is that share of the
+// screen's diagonal (72 pixels at 2400 x 1080).
+constexpr float kFingerShareOfDiagonal = 0.0274f;
+float FingerRadius(const World& world);
+// The collider on the folding camera's layer nearest to `pointer` on the screen (distance 0 under it),
+// within `radius` pixels; null when there is none. `distance` (optional) receives how far it is.
+GameObject* NearestCollider(World& world, Vec2 pointer, float radius, float* distance = nullptr);
+
 // Whether a face of any net follows a finger now (an enabled Fold dragging on an active object).
 bool AnyFoldBeingDragged(World& world);
 

@@ -199,11 +199,25 @@ void Shape::Probe(Vec2 pointer, int k) {
     }
 }
 
+void Shape::ReachFor(Vec2 pointer) {
+    GameObject* near = picking::NearestCollider(world(), pointer, picking::FingerRadius(world()));
+    Fold* f = near ? near->GetComponent<Fold>() : nullptr;
+    for (auto& mine : folds)
+        if (f && mine.get() == f) {
+            // Not a tap on the net: two quick presses on the table beside it do not send it away.
+            possibleFold = f;
+            foundPossibleFold = true;
+            return;
+        }
+}
+
 void Shape::ParseInput() {
     const Input& in = world().input();
     float now = float(world().time().time);
     Vec2 pointer = Pointer::Position(in);
     if (Pointer::Down(in)) {
+        // A face found by an earlier press (a tap that never dragged) is not this press's face.
+        possibleFold.reset();
         foundPossibleFold = false;
         tapStartTime = now;
         tapStartPosition = pointer;
@@ -215,6 +229,8 @@ void Shape::ParseInput() {
     if (held && !foundPossibleFold) {
         // Every net on the table asks the same eleven rays each frame; they are cast once for all.
         for (int k = 0; k < picking::kProbeCount && !foundPossibleFold; ++k) Probe(pointer, k);
+        // On bare table a finger still reaches the face nearest to it, when nothing else is nearer.
+        if (!foundPossibleFold && !picking::ProbeAnyCollider(world(), pointer)) ReachFor(pointer);
     } else if (Pointer::Up(in)) {
         if (tapHit && now - tapStartTime < kTapSeconds) {
             if (glm::distance(pointer, tapStartPosition) < kTapPixels) {

@@ -95,6 +95,7 @@ class Shape : public Component {
     void Visit(Transform& node);
     // Probe ray k around the pointer (see picking::ProbePoint).
     void Probe(Vec2 pointer, int k);
+    void ReachFor(Vec2 pointer);
     bool setUpOnce_ = false;
 };
 

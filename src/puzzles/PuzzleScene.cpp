@@ -248,8 +248,15 @@ json BuildingRoot(const Puzzle& p, const PuzzleLayout& layout, const json& setti
     const json& table = settings.contains("table") ? settings["table"] : json::object();
     const float gap = Number(table, "gap", 0.75f) * gScale;
     const float foldingScale = Number(settings, "foldingScale", 1.0f);
+    // A long net is folded a little smaller, so the folding place need not be as wide as it.
+    const float widestFolded = Number(settings, "widestFoldedNet", 1e6f) * gScale;
+    std::vector<float> foldScale(n);
+    for (std::size_t i = 0; i < n; ++i)
+        foldScale[i] = std::min(foldingScale,
+                                widestFolded / std::max(1e-3f, pieces[i]->flatMax.x - pieces[i]->flatMin.x));
     const json& library = settings.contains("library") ? settings["library"] : json::array();
-    const float slotHalf = 0.75f * gScale;
+    const json& cameraSettings = settings.contains("camera") ? settings["camera"] : json::object();
+    const float slotHalf = Number(cameraSettings, "slotSize", 1.5f) * 0.5f * gScale;
     float libraryRight = -1e9f;
     for (std::size_t k = 0; k < 4; ++k) {
         const json slotPlace = k < library.size() ? library[k] : json::object();
@@ -260,7 +267,8 @@ json BuildingRoot(const Puzzle& p, const PuzzleLayout& layout, const json& setti
     const float left = libraryRight + gap;
     float foldingWidth = 0;
     for (const PlacedPiece* piece : pieces)
-        foldingWidth = std::max(foldingWidth, foldingScale * (piece->flatMax.x - piece->flatMin.x));
+        foldingWidth = std::max(foldingWidth,
+                                std::min(widestFolded, foldingScale * (piece->flatMax.x - piece->flatMin.x)));
     const Vec3 folding{left + foldingWidth * 0.5f, 0, 0};
     const Vec3 stack{left + foldingWidth + gap - layout.buildingMin.x, 0, 0};
     const float right = stack.x + layout.buildingMax.x;
@@ -269,47 +277,110 @@ json BuildingRoot(const Puzzle& p, const PuzzleLayout& layout, const json& setti
     for (std::size_t i = 0; i < n; ++i) {
         const PlacedPiece& piece = *pieces[i];
         const Vec2 mid = (piece.flatMin + piece.flatMax) * 0.5f;
-        foldAt[i] = folding + Vec3(-mid.x, piece.height * 0.5f, -mid.y) * foldingScale;
+        foldAt[i] = folding + Vec3(-mid.x, piece.height * 0.5f, -mid.y) * foldScale[i];
     }
 
-    // At the start the nets lie in a row across the free table (the stack is still empty), smaller when
-    // they would not fit.
-    float netsWidth = 0;
-    for (std::size_t k = 0; k < n; ++k)
-        netsWidth += pieces[order[k]]->flatMax.x - pieces[order[k]]->flatMin.x;
-    const float rowScale = std::min(1.0f, (right - left - gap * float(n - 1)) / std::max(netsWidth, 1e-3f));
-    const float rowWidth = netsWidth * rowScale + gap * float(n - 1);
-    std::vector<Vec3> start(n);
-    float x = (left + right) * 0.5f - rowWidth * 0.5f;
-    lo = Vec3(1e9f);
-    hi = Vec3(-1e9f);
+    // At the start the nets lie across the free table (the stack is still empty): in one row, or in two
+    // when that lets them lie larger, never larger than they are folded, and no deeper than the library
+    // column or the folding place already make the table.
+    float depth = 0;
+    for (std::size_t k = 0; k < 4; ++k) {
+        const json slotPlace = k < library.size() ? library[k] : json::object();
+        depth = std::max(
+            depth, 2 * (std::abs(Point(slotPlace, "net", {-12, 0.5f, 2.5f - 2.5f * float(k)}).z * gScale) +
+                        slotHalf));
+    }
+    for (std::size_t i = 0; i < n; ++i)
+        depth = std::max(depth, foldScale[i] * (pieces[i]->flatMax.y - pieces[i]->flatMin.y));
+    // A small net waits a little larger than a big one, so a child can pick every one.
+    float largest = 0;
+    for (const PlacedPiece* piece : pieces)
+        largest = std::max(
+            largest, std::max(piece->flatMax.x - piece->flatMin.x, piece->flatMax.y - piece->flatMin.y));
+    std::vector<float> boost(n);
     for (std::size_t k = 0; k < n; ++k) {
         const PlacedPiece& piece = *pieces[order[k]];
-        const Vec2 mid = (piece.flatMin + piece.flatMax) * 0.5f;
-        const float width = (piece.flatMax.x - piece.flatMin.x) * rowScale;
-        // The view's centre stands half the shape's height above where its net lies.
-        start[order[k]] =
-            Vec3(x - piece.flatMin.x * rowScale, piece.height * 0.5f * rowScale, -mid.y * rowScale);
-        lo = glm::min(lo, Vec3(x, 0, (piece.flatMin.y - mid.y) * rowScale));
-        hi = glm::max(hi, Vec3(x + width, piece.height * rowScale, (piece.flatMax.y - mid.y) * rowScale));
-        x += width + gap;
+        const float extent = std::max(piece.flatMax.x - piece.flatMin.x, piece.flatMax.y - piece.flatMin.y);
+        boost[k] =
+            std::clamp(largest / std::max(extent, 1e-3f), 1.0f, Number(settings, "smallNetBoost", 1.0f));
+    }
+    auto widthOf = [&](std::size_t k) {
+        return (pieces[order[k]]->flatMax.x - pieces[order[k]]->flatMin.x) * boost[k];
+    };
+    auto depthOf = [&](std::size_t k) {
+        return (pieces[order[k]]->flatMax.y - pieces[order[k]]->flatMin.y) * boost[k];
+    };
+    // The rows: nets order[first .. first + count).
+    struct Row {
+        std::size_t first, count;
+        float width = 0, depth = 0;  // nets at their boost, no gaps
+    };
+    auto rowsOf = [&](std::size_t lines) {
+        std::vector<Row> rows;
+        const std::size_t perRow = (n + lines - 1) / lines;
+        for (std::size_t first = 0; first < n; first += perRow) {
+            Row r{first, std::min(perRow, n - first)};
+            for (std::size_t k = first; k < first + r.count; ++k) {
+                r.width += widthOf(k);
+                r.depth = std::max(r.depth, depthOf(k));
+            }
+            rows.push_back(r);
+        }
+        return rows;
+    };
+    float largestBoost = 1;
+    for (float b : boost) largestBoost = std::max(largestBoost, b);
+    auto scaleFor = [&](const std::vector<Row>& rows) {
+        float scale = foldingScale / largestBoost, netsDepth = 0;
+        for (const Row& r : rows) {
+            scale = std::min(scale, (right - left - gap * float(r.count - 1)) / std::max(r.width, 1e-3f));
+            netsDepth += r.depth;
+        }
+        return std::min(scale, (depth - gap * float(rows.size() - 1)) / std::max(netsDepth, 1e-3f));
+    };
+    std::vector<Row> rows = rowsOf(1);
+    if (n >= 3 && scaleFor(rowsOf(2)) > scaleFor(rows)) rows = rowsOf(2);
+    const float rowScale = scaleFor(rows);
+    std::vector<Vec3> start(n);
+    std::vector<float> startScale(n, rowScale);
+    lo = Vec3(1e9f);
+    hi = Vec3(-1e9f);
+    float rowsDepth = gap * float(rows.size() - 1);
+    for (const Row& r : rows) rowsDepth += r.depth * rowScale;
+    float rowZ = rowsDepth * 0.5f;  // the first row lies farthest away
+    for (const Row& r : rows) {
+        const float z = rowZ - r.depth * rowScale * 0.5f;
+        float x = (left + right) * 0.5f - (r.width * rowScale + gap * float(r.count - 1)) * 0.5f;
+        for (std::size_t k = r.first; k < r.first + r.count; ++k) {
+            const PlacedPiece& piece = *pieces[order[k]];
+            const float scale = rowScale * boost[k];
+            startScale[order[k]] = scale;
+            const Vec2 mid = (piece.flatMin + piece.flatMax) * 0.5f;
+            const float width = (piece.flatMax.x - piece.flatMin.x) * scale;
+            // The view's centre stands half the shape's height above where its net lies.
+            start[order[k]] =
+                Vec3(x - piece.flatMin.x * scale, piece.height * 0.5f * scale, z - mid.y * scale);
+            lo = glm::min(lo, Vec3(x, 0, z + (piece.flatMin.y - mid.y) * scale));
+            hi = glm::max(hi, Vec3(x + width, piece.height * scale, z + (piece.flatMax.y - mid.y) * scale));
+            x += width + gap;
+        }
+        rowZ -= r.depth * rowScale + gap;
     }
     for (std::size_t i = 0; i < n; ++i) {
         const PlacedPiece& piece = *pieces[i];
-        const Vec3 base = foldAt[i] - Vec3(0, piece.height * 0.5f * foldingScale, 0);
-        lo = glm::min(lo, base + Vec3(piece.flatMin.x, 0, piece.flatMin.y) * foldingScale);
-        hi = glm::max(hi, base + Vec3(piece.flatMax.x, piece.height, piece.flatMax.y) * foldingScale);
+        const Vec3 base = foldAt[i] - Vec3(0, piece.height * 0.5f * foldScale[i], 0);
+        lo = glm::min(lo, base + Vec3(piece.flatMin.x, 0, piece.flatMin.y) * foldScale[i]);
+        hi = glm::max(hi, base + Vec3(piece.flatMax.x, piece.height, piece.flatMax.y) * foldScale[i]);
     }
     lo = glm::min(lo, stack + layout.buildingMin);
     hi = glm::max(hi, stack + layout.buildingMax);
     // What stands up is kept in view by the stretch of table behind it that it hides from the camera,
     // not by a box as high as the tallest thing over the whole table: that box would cost the flat nets
     // most of the screen's height.
-    const json& cameraSettings = settings.contains("camera") ? settings["camera"] : json::object();
     const float behind = 1.0f / std::tan(std::max(20.0f, Number(cameraSettings, "pitch", 56)) * kDegToRad);
     hi.z = std::max(hi.z, stack.z + layout.buildingMax.z * 0.5f + layout.buildingMax.y * behind);
     for (std::size_t i = 0; i < n; ++i)
-        hi.z = std::max(hi.z, folding.z + pieces[i]->height * foldingScale * behind);
+        hi.z = std::max(hi.z, folding.z + pieces[i]->height * foldScale[i] * behind);
     hi.y = Number(settings, "standingRoom", 0.5f) * gScale;
 
     const float netScale = Number(settings, "libraryNetScale", 0.3f),
@@ -330,7 +401,7 @@ json BuildingRoot(const Puzzle& p, const PuzzleLayout& layout, const json& setti
         const float half = piece.height * 0.5f;
         const std::string view = piece.name + " View";
         json viewTransform = {{"position", Vec(foldAt[i])}};
-        if (foldingScale != 1.0f) viewTransform["scale"] = Vec(Vec3(foldingScale));
+        if (foldScale[i] != 1.0f) viewTransform["scale"] = Vec(Vec3(foldScale[i]));
         views.push_back({{"name", view},
                          {"transform", viewTransform},
                          {"components", json::array({{{"type", "ShapeView"},
@@ -355,12 +426,12 @@ json BuildingRoot(const Puzzle& p, const PuzzleLayout& layout, const json& setti
         const Vec3 netPlace = Point(slotPlace, "net", {-12, 0.5f, 2.5f - 2.5f * float(slot)}) * gScale;
         const Vec3 shapePlace =
             slotPlace.contains("shape") ? Point(slotPlace, "shape", netPlace) * gScale : netPlace;
-        places.push_back(Place(piece.name + " Start", start[i], rowScale));
+        places.push_back(Place(piece.name + " Start", start[i], startScale[i]));
         // The library column is one node, so the framing can keep it at the screen's left side.
         libraryColumn.push_back(Place(piece.name + " Net Slot", netPlace - libraryAt, netScale));
         libraryColumn.push_back(Place(piece.name + " Slot", shapePlace - libraryAt, shapeScale));
-        lo = glm::min(lo, netPlace - Vec3(0.75f * gScale));
-        hi = glm::max(hi, netPlace + Vec3(0.75f * gScale));
+        lo = glm::min(lo, netPlace - Vec3(slotHalf));
+        hi = glm::max(hi, netPlace + Vec3(slotHalf));
         initialNets.push_back(root + "/Places/" + piece.name + " Start");
         libraryNets.push_back(root + "/Places/Library/" + piece.name + " Net Slot");
         libraryShapes.push_back(root + "/Places/Library/" + piece.name + " Slot");

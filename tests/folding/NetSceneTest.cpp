@@ -13,6 +13,7 @@
 #include "folding/Building.h"
 #include "folding/Fold.h"
 #include "folding/NetBuilder.h"
+#include "folding/Picking.h"
 #include "folding/Shape.h"
 #include "folding/ShapeSettings.h"
 #include "folding/net/NetModel.h"
@@ -464,6 +465,90 @@ TEST(NetTouchTest, APressJustOffAFaceStillPicksItUp) {
     EXPECT_TRUE(Fold::AnyBeingDragged(scene.world));
     scene.bot.Release(off + Vec2(0, 30));
     scene.bot.Frame();
+}
+
+// Past the ring of probe rays a finger still reaches the nearest face across bare table, as far as a
+// finger's radius; farther out a press picks nothing. A reach is not a tap on the net.
+TEST(NetTouchTest, APressWithinAFingersReachOfAFacePicksIt) {
+    TouchedNet scene;
+    const float reach = picking::FingerRadius(scene.world);
+    ASSERT_GT(reach, picking::kProbeRadius + 12);
+    Vec2 edge = scene.bot.OnScreen(scene.net->baseFold->transform().position());
+    while (scene.Hits(edge) && edge.x < 1280) edge.x += 1;
+    struct Case {
+        const char* name;
+        float beyond;  // pixels past the net's edge
+        bool picks;
+    };
+    for (const Case& c : {Case{"just past the probe ring", picking::kProbeRadius + 6, true},
+                          Case{"at the rim of a finger", reach - 3, true},
+                          Case{"beyond a finger's reach", reach + 10, false}}) {
+        SCOPED_TRACE(c.name);
+        const Vec2 at = edge + Vec2(c.beyond, 0);
+        for (int press = 0; press < 2; ++press) {
+            scene.bot.Press(at);
+            scene.bot.Frame();
+            EXPECT_EQ(bool(scene.net->possibleFold), c.picks);
+            EXPECT_FALSE(scene.net->tapHit) << "not a tap on the net";
+            scene.bot.Release(at);
+            scene.bot.Frames(3);
+        }
+        EXPECT_EQ(scene.manager->count(LevelMessage::NetDoubleTap), 0) << "two presses beside the net";
+    }
+    for (const Case& c : {Case{"dragged from the rim of a finger", reach - 3, true},
+                          Case{"dragged from beyond a finger's reach", reach + 10, false}}) {
+        SCOPED_TRACE(c.name);
+        const Vec2 at = edge + Vec2(c.beyond, 0);
+        scene.bot.Press(at);
+        scene.bot.Frame();
+        scene.bot.MoveTo(at + Vec2(0, 40));
+        scene.bot.Frame();
+        EXPECT_EQ(Fold::AnyBeingDragged(scene.world), c.picks);
+        scene.bot.Release(at + Vec2(0, 40));
+        scene.bot.Frames(60);
+    }
+}
+
+// In the notch between two arms of a cross, the press picks the face nearer to it.
+TEST(NetTouchTest, APressBetweenTwoFacesPicksTheNearer) {
+    TouchedNet scene;
+    scene.world.setScreenSize({2400, 1080});
+    scene.FrameTheTable();
+    scene.bot.Frames(2);
+    auto centre = [](Fold* f) {
+        auto* m = f->GetComponent<MeshCollider>();
+        Vec3 sum(0);
+        for (const Vec3& v : m->sharedMesh->positions) sum += f->transform().TransformPoint(v);
+        return sum / float(m->sharedMesh->positions.size());
+    };
+    auto faceAt = [&](Vec3 where) {
+        Fold* best = nullptr;
+        for (auto& f : scene.net->folds)
+            if (!best || glm::distance(centre(f.get()), where) < glm::distance(centre(best), where))
+                best = f.get();
+        EXPECT_LT(glm::distance(centre(best), where), 0.5f);
+        return best;
+    };
+    // The base is three units square at the origin; one arm lies to its right, one in front of it.
+    Fold* right = faceAt({3, 0, 0});
+    Fold* front = faceAt({0, 0, -3});
+    struct Case {
+        const char* name;
+        Vec3 at;
+        Fold* nearer;
+    };
+    for (const Case& c : {Case{"closer to the front arm", {1.5f + 0.45f, 0, -1.5f - 0.9f}, front},
+                          Case{"closer to the right arm", {1.5f + 0.9f, 0, -1.5f - 0.45f}, right}}) {
+        SCOPED_TRACE(c.name);
+        const Vec2 at = scene.bot.OnScreen(c.at);
+        ASSERT_FALSE(scene.Hits(at));
+        ASSERT_FALSE(picking::ProbeAnyCollider(scene.world, at)) << "out of the probe ring's reach";
+        scene.bot.Press(at);
+        scene.bot.Frame();
+        EXPECT_EQ(scene.net->possibleFold.get(), c.nearer);
+        scene.bot.Release(at);
+        scene.bot.Frames(3);
+    }
 }
 
 // The idle timer counts only while some face is still open.

@@ -16,6 +16,8 @@
 #include "common/sprite/Camera2D.h"
 #include "common/sprite/SlicedSprite.h"
 #include "folding/Fold.h"
+#include "folding/Picking.h"
+#include "folding/Shape.h"
 #include "level/LevelManager.h"
 #include "progress/GameData.h"
 #include "views/LevelView.h"
@@ -88,6 +90,52 @@ bool OutlinesOverlap(const std::vector<Vec2>& a, const std::vector<Vec2>& b) {
     return true;
 }
 
+// How far a point lies from a convex outline, 0 inside it.
+float DistanceToOutline(const std::vector<Vec2>& hull, Vec2 p) {
+    if (hull.empty()) return 1e9f;
+    bool inside = hull.size() >= 3;
+    float best = 1e9f;
+    for (std::size_t i = 0; i < hull.size(); ++i) {
+        const Vec2 a = hull[i], b = hull[(i + 1) % hull.size()];
+        if (Cross(a, b, p) < 0) inside = false;
+        const Vec2 ab = b - a;
+        const float len2 = glm::dot(ab, ab);
+        const float t = len2 > 0 ? std::clamp(glm::dot(p - a, ab) / len2, 0.0f, 1.0f) : 0.0f;
+        best = std::min(best, glm::distance(p, a + ab * t));
+    }
+    return inside ? 0.0f : best;
+}
+
+// Where a press picks a face: on it, or on bare table within `reach` of it with no other collider nearer
+// and no button or slot there. Measured on a grid of screen points.
+float PickedPatchWidth(const Target& face, const std::vector<Target>& all, float reach) {
+    if (face.outlines.empty()) return 0;
+    const auto& mine = face.outlines.front();
+    Vec2 lo(1e9f), hi(-1e9f);
+    for (Vec2 p : mine) lo = glm::min(lo, p), hi = glm::max(hi, p);
+    lo -= Vec2(reach);
+    hi += Vec2(reach);
+    const float step = 3;
+    std::vector<Vec2> picked;
+    for (float y = lo.y; y <= hi.y; y += step)
+        for (float x = lo.x; x <= hi.x; x += step) {
+            const Vec2 p{x, y};
+            const float d = DistanceToOutline(mine, p);
+            if (d > reach) continue;
+            bool taken = false;
+            for (const Target& other : all) {
+                for (const auto& o : other.outlines) {
+                    if (&o == &mine) continue;
+                    const float od = DistanceToOutline(o, p);
+                    if (other.flat ? od == 0 : (od < d || (d > 0 && od == 0))) taken = true;
+                }
+                if (taken) break;
+            }
+            if (!taken) picked.push_back(p);
+        }
+    return NarrowestWidth(picked);
+}
+
 // A rectangle of a 2D node (in its own units) on the screen, in pixels.
 std::vector<Vec2> RectOnScreen(const GameObject& g, Rect2 r) {
     Camera* cam = CameraForLayer(g.world(), g.layer());
@@ -134,6 +182,12 @@ std::vector<Target> MeasureTargets(World& world, const Screen& screen) {
                 if (auto* v = t->gameObject().GetComponent<ShapeView>();
                     v && v->GetState() == ShapeViewState::Initial)
                     waiting = v;
+            // The base of a net being folded is no target of its own: nothing follows a finger on it,
+            // and the double tap that sends the net away lands anywhere on the net.
+            const Shape* folding = nullptr;
+            for (const Transform* t = &g.transform(); t && !folding; t = t->parent())
+                if (auto* s = t->gameObject().GetComponent<Shape>(); s && !s->isComplete()) folding = s;
+            if (!waiting && folding && !g.GetComponent<Fold>()) continue;
             if (waiting) {
                 auto& all = wholeNets[&waiting->gameObject()];
                 all.points.insert(all.points.end(), points.begin(), points.end());
@@ -162,6 +216,19 @@ std::vector<Target> MeasureTargets(World& world, const Screen& screen) {
             add("library slot", slot->gameObject(), NarrowestWidth(rect), {rect}, true);
         }
     }
+    for (Target& t : found) t.drawnPixels = t.pixels;
+    const float reach = picking::FingerRadius(world);
+    std::vector<float> patch(found.size(), 0);
+    for (std::size_t i = 0; i < found.size(); ++i)
+        if (found[i].what == "net face")
+            patch[i] = PickedPatchWidth(found[i], found, reach);
+        else if (found[i].what == "shape")  // the ring of probe rays finds it from just beside it
+            patch[i] = PickedPatchWidth(found[i], found, picking::kProbeRadius);
+    for (std::size_t i = 0; i < found.size(); ++i)
+        if (patch[i] > found[i].pixels) {
+            found[i].pixels = patch[i];
+            found[i].millimetres = patch[i] / perMm;
+        }
     std::sort(found.begin(), found.end(),
               [](const Target& a, const Target& b) { return a.pixels < b.pixels; });
     return found;

@@ -24,12 +24,13 @@ struct Screen {
 struct Target {
     std::string what;  // "net face", "face to fold", "net to pick", "button", "library slot"
     std::string path;  // the scene object
-    float pixels = 0;  // across its narrowest way
+    float pixels = 0;  // across its narrowest way: for a face, of where a press picks it (see below)
     float millimetres = 0;
     // Where it lies on the screen (pixels): one convex outline per face for things in the 3D world, one
     // rectangle for a button or a slot.
     std::vector<std::vector<Vec2>> outlines;
-    bool flat = false;  // a button or a library slot, drawn by a 2D camera over the table
+    bool flat = false;      // a button or a library slot, drawn by a 2D camera over the table
+    float drawnPixels = 0;  // across its narrowest way as drawn
 };
 
 // A thing in the 3D world lying under a button or a slot at the same time.
@@ -44,7 +45,9 @@ struct Measurement {
 };
 
 // Everything that can be touched in the world as it stands, measured on that screen (the world's screen
-// size must already be the screen's). Smallest first.
+// size must already be the screen's). Smallest first. A net's face is picked by a press on it and by a
+// press on bare table within a finger's reach of it when nothing else is nearer, so a face is measured
+// across that whole patch of screen.
 std::vector<Target> MeasureTargets(World& world, const Screen& screen);
 
 // The world targets that lie under a flat one.

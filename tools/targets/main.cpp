@@ -76,8 +76,8 @@ int main(int argc, char** argv) {
             }
             if (list)
                 for (const nf::Target& each : targets)
-                    std::printf("    %-14s %6.1f mm %6.0f px  %s\n", each.what.c_str(), each.millimetres,
-                                each.pixels, each.path.c_str());
+                    std::printf("    %-14s %6.1f mm %6.0f px (drawn %4.0f px)  %s\n", each.what.c_str(),
+                                each.millimetres, each.pixels, each.drawnPixels, each.path.c_str());
         }
     }
     return status;

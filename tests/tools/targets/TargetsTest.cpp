@@ -28,38 +28,9 @@ std::vector<std::string> ShippedScenes() {
 }
 
 // Scenes whose smallest target is still below the mark, each with what is too small; the list may only
-// shrink (a listed scene that has grown big enough fails here until it is taken off). Nets are measured
-// where they are folded too, which most buildings do not yet suit.
+// shrink (a listed scene that has grown big enough fails here until it is taken off).
 const std::set<std::string> kStillTooSmall = {
     "Fold Sandbox",  // the pyramid's triangles and the brick's ends, with four nets on one table
-    // Buildings whose smallest face where it is folded is a thin one: the roof's gables (half a face
-    // high), strip nets' end faces, a box's narrow sides; or a net that waits small in a row of four.
-    "Level 3-1",
-    "Level 3-4",
-    "Level 3-5",
-    "Level 4-1",
-    "Level 4-2",
-    "Level 4-3",
-    "Level 4-4",
-    "Level 4-5",
-    "Level 5-1",
-    "Level 5-2",
-    "Level 5-3",
-    "Level 5-4",
-    "Level 5-5",
-    "Level 6-1",
-    "Level 6-3",
-    "Level 6-5",
-    "Level 7-1",
-    "Level 7-3",
-    "Level 7-4",
-    "Level 7-5",
-    "Level 8-1",
-    "Level 8-2",
-    "Level 8-3",
-    "Level 8-4",
-    "Level 8-5",
-    "Test Building",
 };
 
 TEST(TargetsTest, EveryShippedSceneHasTargetsBigEnoughForAFinger) {
