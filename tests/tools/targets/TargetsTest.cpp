@@ -27,20 +27,9 @@ std::vector<std::string> ShippedScenes() {
     return {names.begin(), names.end()};
 }
 
-// Scenes whose smallest target is still below the mark, each with what is too small; the list may only
-// shrink (a listed scene that has grown big enough fails here until it is taken off).
-const std::set<std::string> kStillTooSmall = {
-    "Fold Sandbox",  // the pyramid's triangles and the brick's ends, with four nets on one table
-};
-
 TEST(TargetsTest, EveryShippedSceneHasTargetsBigEnoughForAFinger) {
     test::LogCapture quiet;
-    const std::vector<std::string> scenes = ShippedScenes();
-    for (const std::string& listed : kStillTooSmall)
-        EXPECT_NE(std::find(scenes.begin(), scenes.end(), listed), scenes.end())
-            << listed << " is not shipped";
-    for (const std::string& scene : scenes) {
-        bool allBigEnough = true;
+    for (const std::string& scene : ShippedScenes()) {
         for (const Screen& screen : ReferenceScreens()) {
             const float need = screen.inches < 8 ? 9.0f : 15.0f;
             SCOPED_TRACE(scene + " on a " + screen.name);
@@ -52,14 +41,8 @@ TEST(TargetsTest, EveryShippedSceneHasTargetsBigEnoughForAFinger) {
                 ADD_FAILURE() << o.under << " lies under " << o.over << ": a tap on it would press that";
             if (targets.empty()) continue;
             const Target& smallest = targets.front();
-            allBigEnough = allBigEnough && smallest.millimetres >= need;
-            if (!kStillTooSmall.count(scene)) {
-                EXPECT_GE(smallest.millimetres, need) << "the smallest is the " << smallest.what << " "
-                                                      << smallest.path << ", " << smallest.pixels << " px";
-            }
-        }
-        if (kStillTooSmall.count(scene)) {
-            EXPECT_FALSE(allBigEnough) << scene << " is big enough now: take it off the list";
+            EXPECT_GE(smallest.millimetres, need) << "the smallest is the " << smallest.what << " "
+                                                  << smallest.path << ", " << smallest.pixels << " px";
         }
     }
 }
