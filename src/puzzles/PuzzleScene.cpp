@@ -166,7 +166,9 @@ json FoldingCamera(const json& settings, Vec3 lo, Vec3 hi, const std::string& ro
                     {"preview", "Preview"},
                     {"previewFrame", "Preview Frame"}};
     if (building) {
-        framing["spread"] = json::array({root + "/Places/Library", root + "/The Stack"});
+        // The library column keeps to the left edge of a wide screen; the stack stays beside the folding
+        // place, where the whole building stays in view.
+        framing["spread"] = json::array({root + "/Places/Library"});
         framing["slotSize"] = Number(settings, "slotSize", 1.5f) * gScale;
     }
     return {{"name", "Folding Camera"},
@@ -423,13 +425,24 @@ json BuildingRoot(const Puzzle& p, const PuzzleLayout& layout, const json& setti
         std::size_t slot = 0;
         while (slot < n && order[slot] != i) ++slot;
         const json slotPlace = slot < library.size() ? library[slot] : json::object();
-        const Vec3 netPlace = Point(slotPlace, "net", {-12, 0.5f, 2.5f - 2.5f * float(slot)}) * gScale;
-        const Vec3 shapePlace =
+        // A thumbnail lies (a net) or stands (a shape) on the table, so it shows in the middle of the
+        // slot's frame, which is laid round the place where it meets the table.
+        Vec3 netPlace = Point(slotPlace, "net", {-12, 0.5f, 2.5f - 2.5f * float(slot)}) * gScale;
+        Vec3 shapePlace =
             slotPlace.contains("shape") ? Point(slotPlace, "shape", netPlace) * gScale : netPlace;
+        // Each thumbnail as large as its frame allows, no larger than the frame's settings say.
+        const float flatExtent =
+            std::max(piece.flatMax.x - piece.flatMin.x, piece.flatMax.y - piece.flatMin.y);
+        const Vec3 solid = piece.boundsMax - piece.boundsMin;
+        const float solidExtent = std::max({solid.x, solid.y, solid.z});
+        const float netThumb = std::min(netScale, 0.7f * slotHalf * 2 / std::max(flatExtent, 1e-3f));
+        const float shapeThumb = std::min(shapeScale, 0.6f * slotHalf * 2 / std::max(solidExtent, 1e-3f));
+        netPlace.y = half * netThumb;
+        shapePlace.y = half * shapeThumb;
         places.push_back(Place(piece.name + " Start", start[i], startScale[i]));
         // The library column is one node, so the framing can keep it at the screen's left side.
-        libraryColumn.push_back(Place(piece.name + " Net Slot", netPlace - libraryAt, netScale));
-        libraryColumn.push_back(Place(piece.name + " Slot", shapePlace - libraryAt, shapeScale));
+        libraryColumn.push_back(Place(piece.name + " Net Slot", netPlace - libraryAt, netThumb));
+        libraryColumn.push_back(Place(piece.name + " Slot", shapePlace - libraryAt, shapeThumb));
         lo = glm::min(lo, netPlace - Vec3(slotHalf));
         hi = glm::max(hi, netPlace + Vec3(slotHalf));
         initialNets.push_back(root + "/Places/" + piece.name + " Start");
