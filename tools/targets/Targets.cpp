@@ -26,11 +26,14 @@
 
 namespace nf {
 
-float Screen::PixelsPerMillimetre() const { return glm::length(pixels) / (inches * 25.4f); }
+float Screen::PixelsPerMillimetre() const {
+    return inches > 0 ? glm::length(pixels) / (inches * 25.4f) : 0.0f;
+}
 
 const std::vector<Screen>& ReferenceScreens() {
-    static const std::vector<Screen> screens = {{"6.5-inch phone", {2400, 1080}, 6.5f},
-                                                {"10-inch tablet", {2048, 1536}, 10.0f}};
+    static const std::vector<Screen> screens = {{"6.5-inch phone", {2400, 1080}, 6.5f, 9.0f},
+                                                {"10-inch tablet", {2048, 1536}, 10.0f, 15.0f},
+                                                {"1280 x 720 window", {1280, 720}, 0.0f, 0.0f}};
     return screens;
 }
 
@@ -154,7 +157,8 @@ std::vector<Target> MeasureTargets(World& world, const Screen& screen) {
     auto add = [&](std::string what, const GameObject& g, float pixels,
                    std::vector<std::vector<Vec2>> outlines, bool flat) {
         if (pixels <= 0) return;
-        found.push_back({std::move(what), g.path(), pixels, pixels / perMm, std::move(outlines), flat});
+        found.push_back(
+            {std::move(what), g.path(), pixels, perMm > 0 ? pixels / perMm : 0, std::move(outlines), flat});
     };
     // What the folding camera can pick: the colliders on its layer that are switched on. A net lying at
     // its start place in a building puzzle is picked by a tap anywhere on it, so it counts as one target.
@@ -227,7 +231,7 @@ std::vector<Target> MeasureTargets(World& world, const Screen& screen) {
     for (std::size_t i = 0; i < found.size(); ++i)
         if (patch[i] > found[i].pixels) {
             found[i].pixels = patch[i];
-            found[i].millimetres = patch[i] / perMm;
+            found[i].millimetres = perMm > 0 ? patch[i] / perMm : 0;
         }
     std::sort(found.begin(), found.end(),
               [](const Target& a, const Target& b) { return a.pixels < b.pixels; });

@@ -17,8 +17,9 @@ class World;
 struct Screen {
     std::string name;  // "6.5-inch phone"
     Vec2 pixels;
-    float inches;  // the diagonal
-    float PixelsPerMillimetre() const;
+    float inches;           // the diagonal; 0 when the screen's size is not known
+    float needMillimetres;  // how big every target must be; 0 to check only what lies under a button
+    float PixelsPerMillimetre() const;  // 0 when the size is not known
 };
 
 struct Target {
@@ -61,7 +62,7 @@ std::vector<Overlap> FindOverlaps(const std::vector<Target>& targets);
 Measurement MeasureScene(const std::string& scene, const std::vector<std::string>& searchFolders,
                          const Screen& screen, std::string& error);
 
-// The phone and the tablet every scene must suit.
+// The phone and the tablet every scene must suit, and a 16:9 window where no net may lie under a button.
 const std::vector<Screen>& ReferenceScreens();
 
 }  // namespace nf

@@ -1,6 +1,7 @@
 // targets: how big every touchable thing of a scene is on a 6.5-inch phone (2400 x 1080) and a 10-inch
 // tablet (2048 x 1536): net faces in their starting pose and where they are folded, finished shapes,
-// library slots and buttons; and whether a net lies under a slot or a button.
+// library slots and buttons; and whether a net lies under a slot or a button there and in a 1280 x 720
+// window.
 //   targets [--all | SCENE...] [--folder DIR]... [--list]
 // With --all, every scene in the folders (assets/scenes and the build's content/scenes by default).
 // Prints the smallest target of each scene in millimetres (with --list, every target). Exit status 0 when
@@ -51,7 +52,7 @@ int main(int argc, char** argv) {
     nf::log::SetMinimumLevel(nf::log::Level::Error);
     int status = 0;
     for (const nf::Screen& screen : nf::ReferenceScreens()) {
-        const float need = screen.inches < 8 ? 9.0f : 15.0f;
+        const float need = screen.needMillimetres;
         for (const std::string& scene : scenes) {
             std::string error;
             nf::Measurement measured = nf::MeasureScene(scene, folders, screen, error);
@@ -68,8 +69,13 @@ int main(int argc, char** argv) {
             const nf::Target& t = targets.front();
             bool small = t.millimetres < need;
             if (small) status = std::max(status, 1);
-            std::printf("%-26s %s: smallest %s %.1f mm (%.0f px) %s%s\n", scene.c_str(), screen.name.c_str(),
-                        t.what.c_str(), t.millimetres, t.pixels, t.path.c_str(), small ? "  TOO SMALL" : "");
+            if (screen.inches > 0)
+                std::printf("%-26s %s: smallest %s %.1f mm (%.0f px) %s%s\n", scene.c_str(),
+                            screen.name.c_str(), t.what.c_str(), t.millimetres, t.pixels, t.path.c_str(),
+                            small ? "  TOO SMALL" : "");
+            else
+                std::printf("%-26s %s: smallest %s %.0f px %s\n", scene.c_str(), screen.name.c_str(),
+                            t.what.c_str(), t.pixels, t.path.c_str());
             for (const nf::Overlap& o : measured.overlaps) {
                 std::printf("    UNDER A BUTTON: %s lies under %s\n", o.under.c_str(), o.over.c_str());
                 status = std::max(status, 1);

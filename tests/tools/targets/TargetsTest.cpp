@@ -31,7 +31,7 @@ TEST(TargetsTest, EveryShippedSceneHasTargetsBigEnoughForAFinger) {
     test::LogCapture quiet;
     for (const std::string& scene : ShippedScenes()) {
         for (const Screen& screen : ReferenceScreens()) {
-            const float need = screen.inches < 8 ? 9.0f : 15.0f;
+            const float need = screen.needMillimetres;
             SCOPED_TRACE(scene + " on a " + screen.name);
             std::string error;
             Measurement measured = MeasureScene(scene, SceneFolders(), screen, error);
