@@ -8,8 +8,9 @@
 //     its upright);
 //   - the input gate is lifted again after a puzzle has loaded and been left alone for a while.
 // Prints the events, frames and checks per scene; any broken rule is printed and fails the run.
-//   monkey [--events N | --total N] [--seed S] [--scene NAME]...
-//     N events per scene (default 100000), or N in all shared out over the scenes
+//   monkey [--events N | --total N] [--seed S] [--scene NAME]... [--puzzle L-S]... [--puzzles N]
+//     N events per scene (default 100000), or N in all shared out over the scenes; --puzzle storms one
+//     puzzle inside the scene "level", --puzzles N storms every puzzle with N events each as well
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -46,10 +47,21 @@ bool Finite(Quat q) {
 }
 bool Finite(Vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
+// What a storm starts from: a scene, or one puzzle played inside the scene "level".
+struct Start {
+    std::string scene;
+    int level = -1, subLevel = -1;  // 0-based, for a puzzle
+
+    std::string Name() const {
+        if (level < 0) return scene;
+        return "Level " + std::to_string(level + 1) + "-" + std::to_string(subLevel + 1);
+    }
+};
+
 class Monkey {
   public:
-    Monkey(std::string scene, unsigned seed, long events)
-        : scene_(std::move(scene)), rng_(seed), budget_(events) {}
+    Monkey(Start start, unsigned seed, long events)
+        : start_(std::move(start)), scene_(start_.scene), rng_(seed), budget_(events) {}
 
     Figures Run() {
         static const Vec2 kScreens[] = {{1280, 720}, {2400, 1080}, {2048, 1536}};
@@ -89,6 +101,11 @@ class Monkey {
         ++figures_.restarts;
         fingers_.clear();
         input_.ReleaseAll();
+        // A puzzle starts again from itself, wherever the storm took the game since.
+        if (start_.level >= 0) {
+            GameData::levelIndex = start_.level;
+            GameData::subLevelIndex = start_.subLevel;
+        }
         if (now) {
             world_->scenes().LoadSceneNow(scene_);
         } else {
@@ -190,7 +207,7 @@ class Monkey {
         ++figures_.faults;
         std::string sceneNow = world_->scenes().activeScene() ? world_->scenes().activeScene()->name() : "?";
         std::fprintf(stderr, "monkey: %s (started at \"%s\", now in \"%s\", frame %ld, event %ld): %s\n",
-                     scene_.c_str(), scene_.c_str(), sceneNow.c_str(), figures_.frames, figures_.events,
+                     start_.Name().c_str(), scene_.c_str(), sceneNow.c_str(), figures_.frames, figures_.events,
                      what.c_str());
     }
 
@@ -259,6 +276,7 @@ class Monkey {
         Vec3 stack{0, 0, 0}, work{0, 0, 0}, up{0, 1, 0};
     };
 
+    Start start_;
     std::string scene_;
     std::mt19937 rng_;
     long budget_;
@@ -275,37 +293,54 @@ class Monkey {
 
 int main(int argc, char** argv) {
     long events = 100000;
-    long total = 0;  // when given, shared out evenly over the scenes instead
+    long total = 0;          // when given, shared out evenly over the scenes instead
+    long puzzleEvents = -1;  // per puzzle, when every puzzle is stormed too
     unsigned seed = 1;
-    std::vector<std::string> scenes;
+    std::vector<nf::Start> starts;
     for (int i = 1; i + 1 < argc; i += 2) {
         std::string_view a = argv[i];
         if (a == "--events") events = std::atol(argv[i + 1]);
         if (a == "--total") total = std::atol(argv[i + 1]);
         if (a == "--seed") seed = unsigned(std::strtoul(argv[i + 1], nullptr, 10));
-        if (a == "--scene") scenes.emplace_back(argv[i + 1]);
+        if (a == "--scene") starts.push_back({argv[i + 1]});
+        if (a == "--puzzle") {
+            int level = 0, sub = 0;
+            if (std::sscanf(argv[i + 1], "%d-%d", &level, &sub) != 2 || level < 1 ||
+                level > nf::GameData::kLevelCount || sub < 1 || sub > 5) {
+                std::fprintf(stderr, "monkey: --puzzle wants L-S (1-1 to 8-5), not \"%s\"\n", argv[i + 1]);
+                return 2;
+            }
+            starts.push_back({"level", level - 1, sub - 1});
+        }
+        if (a == "--puzzles") puzzleEvents = std::atol(argv[i + 1]);
     }
     nf::log::SetEchoToStderr(false);
     nf::log::SetMinimumLevel(nf::log::Level::Error);
-    if (scenes.empty()) {
+    if (starts.empty()) {
+        std::vector<std::string> names;
         for (auto& e : std::filesystem::directory_iterator(std::string(NETFOLD_ASSET_DIR) + "/scenes"))
-            if (e.path().extension() == ".json") scenes.push_back(e.path().stem().string());
-        std::sort(scenes.begin(), scenes.end());
+            if (e.path().extension() == ".json") names.push_back(e.path().stem().string());
+        std::sort(names.begin(), names.end());
+        for (auto& n : names) starts.push_back({n});
     }
+    const std::size_t sceneCount = starts.size();
+    if (puzzleEvents > 0)
+        for (int level = 0; level < nf::GameData::kLevelCount; ++level)
+            for (int sub = 0; sub < 5; ++sub) starts.push_back({"level", level, sub});
     const auto dir =
         std::filesystem::temp_directory_path() / ("netfold-monkey-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     nf::KeyValueStore::OpenDefault((dir / "progress.store").string());
-    if (total > 0) events = std::max(1L, (total + long(scenes.size()) - 1) / long(scenes.size()));
+    if (total > 0) events = std::max(1L, (total + long(sceneCount) - 1) / long(sceneCount));
 
     nf::Figures sum;
-    for (std::size_t i = 0; i < scenes.size(); ++i) {
+    for (std::size_t i = 0; i < starts.size(); ++i) {
         nf::GameData::ResetForNewProcess();
         nf::GameData::SetupLevels();
-        nf::Monkey monkey(scenes[i], seed + unsigned(i) * 7919u, events);
+        nf::Monkey monkey(starts[i], seed + unsigned(i) * 7919u, i < sceneCount ? events : puzzleEvents);
         nf::Figures f = monkey.Run();
         std::printf("monkey %-22s %8ld events %8ld frames %8ld checks %4ld restarts  %s\n",
-                    ("\"" + scenes[i] + "\"").c_str(), f.events, f.frames, f.checks, f.restarts,
+                    ("\"" + starts[i].Name() + "\"").c_str(), f.events, f.frames, f.checks, f.restarts,
                     f.faults ? "FAULTS" : "ok");
         std::fflush(stdout);
         sum.events += f.events;
@@ -315,7 +350,7 @@ int main(int argc, char** argv) {
     }
     nf::KeyValueStore::OpenDefault("");
     std::filesystem::remove_all(dir);
-    std::printf("monkey: %zu scenes, %ld events, %ld frames, %ld checks, %ld faults (seed %u)\n",
-                scenes.size(), sum.events, sum.frames, sum.checks, sum.faults, seed);
+    std::printf("monkey: %zu starts, %ld events, %ld frames, %ld checks, %ld faults (seed %u)\n", starts.size(),
+                sum.events, sum.frames, sum.checks, sum.faults, seed);
     return sum.faults == 0 ? 0 : 1;
 }
