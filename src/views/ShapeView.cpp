@@ -188,6 +188,10 @@ void ShapeView::ResetShape(bool startGrey) {
         n->transform().setLocalPosition(netStartPosition);
         n->transform().setLocalRotation(netStartRotation);
         n->transform().setLocalScale(netStartScale);
+        // A net hidden on the stack is shown before it is switched on: switched on while hidden, its
+        // faces would keep the colliders its completion switched off, and a puzzle replayed from the
+        // completion panel could not be touched.
+        if (!n->activeSelf()) n->SetActive(true);
     }
     SetNetAcceptsInput(false);
     if (Shape* s = netShape.get()) {

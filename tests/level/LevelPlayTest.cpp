@@ -14,6 +14,7 @@
 #include "level/LevelManager.h"
 #include "level/LevelTimer.h"
 #include "progress/GameData.h"
+#include "support/PuzzleSolver.h"
 #include "views/LevelView.h"
 #include "views/MultiShapeLevelView.h"
 #include "views/ShapeView.h"
@@ -169,6 +170,29 @@ TEST(LevelPlayTest, TheHouseOfLevelThreeIsBuiltByTouch) {
     EXPECT_EQ(res.leavesFor, "level");
     EXPECT_EQ(GameData::levelIndex, 2);
     EXPECT_EQ(GameData::subLevelIndex, 1);
+}
+
+TEST(LevelPlayTest, AHouseReplayedFromTheCompletionPanelCanBeBuiltAgain) {
+    // The shapes of a finished house hide their nets on the stack; a replay must give every net its touch
+    // back, or the child taps a net that does not answer.
+    FreshProgress progress;
+    LevelRun r(2, 0);
+    ASSERT_TRUE(r.StartPlay());
+    PuzzleSolver solver(r.world, r.bot);
+    std::string failure;
+    ASSERT_TRUE(solver.Solve(&failure)) << failure;
+    CompleteOverlay* panel = r.manager->completeOverlay.get();
+    for (int i = 0; i < 600 && r.manager->currentOverlay.get() != panel; ++i) r.bot.Frame();
+    ASSERT_EQ(r.manager->currentOverlay.get(), panel);
+    r.Seconds(2.5f);
+    r.Press("Overlays/Complete Overlay/Restart Button");
+    r.Seconds(1.5f);
+    MultiShapeLevelView* level = r.manager->multiShapeLevelView.get();
+    ASSERT_EQ(level->GetState(), LevelStates::Initial);
+    ASSERT_TRUE(solver.Solve(&failure)) << "the replay: " << failure;
+    EXPECT_EQ(level->GetState(), LevelStates::Complete);
+    EXPECT_EQ(r.CountSounds("building_complete"), 2);
+    GameData::paused = true;
 }
 
 }  // namespace
