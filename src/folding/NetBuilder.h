@@ -22,7 +22,7 @@ constexpr int kFoldingLayer = 8;
 
 // How dark the line round each face is: on it the face's colour is taken down by this part, so even a
 // light grey face is ringed by a line that stands out from the light table.
-constexpr float kNetOutline = 0.72f;
+constexpr float kNetOutline = 0.8f;
 
 // The model of a named net, read once and kept; null with `error` set when it is missing or invalid.
 std::shared_ptr<const NetModel> FindNetModel(const std::string& name, std::string& error);

@@ -1,6 +1,6 @@
 // Every net stands out from the table it lies on: a dark line rings each face, so a child sees the grey
 // nets of a puzzle with distractors (grey on the light table) as clearly as the coloured ones. Measured on
-// real frames of the shipped puzzles inside the level.
+// real frames of the shipped puzzles inside the level, on a phone's screen.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -79,7 +79,7 @@ class NetOutlineTest : public ::testing::TestWithParam<RimCase> {};
 TEST_P(NetOutlineTest, EveryNetIsRingedByALineThatStandsOutFromTheTable) {
     const RimCase c = GetParam();
     std::string reason;
-    auto platform = test::MakeOffscreenPlatform(1280, 720, &reason);
+    auto platform = test::MakeOffscreenPlatform(2400, 1080, &reason);
     if (!platform) GTEST_SKIP() << reason;
     World world;
     test::LogCapture quiet;
@@ -116,7 +116,7 @@ TEST_P(NetOutlineTest, EveryNetIsRingedByALineThatStandsOutFromTheTable) {
             float best = 1;
             ASSERT_TRUE(MeasureRim(f, centre, step, 3.0f, table, rim, best))
                 << "no table beside the net at row " << int(centre.y);
-            EXPECT_GE(rim, 2) << rim << " px; the net's edge towards "
+            EXPECT_GE(rim, 3) << rim << " px; the net's edge towards "
                               << (step < 0 ? "the left" : "the right")
                               << " stands out from the table by at most " << best << ":1";
             ++measured;

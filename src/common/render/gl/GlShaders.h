@@ -80,7 +80,7 @@ void main() {
     vec3 width = max(fwidth(vEdge) * uEdgeWidth, vec3(1e-5));
     vec3 a = clamp(vEdge / width, 0.0, 1.0);
     // A solid core and a soft edge: a line a child sees even round a light face on the light table.
-    float inside = smoothstep(0.5, 1.0, min(min(a.x, a.y), a.z));
+    float inside = smoothstep(0.55, 1.0, min(min(a.x, a.y), a.z));
     c *= 1.0 - uEdge * (1.0 - inside);
 
     fragColor = vec4(c, base.a);
