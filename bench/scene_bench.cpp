@@ -5,13 +5,15 @@
 //
 // The machine is often shared: the empty and the scene frames are measured in turns (a few frames of
 // each, many times), so a change of load falls on both, and the load average is printed beside the
-// figures. Each scene plays 90 frames before it is measured, so what is measured is the scene as a child
+// figures, with the ratio of processor time (all threads of the process), which load disturbs less. Each
+// scene plays 90 frames before it is measured, so what is measured is the scene as a child
 // sees it, uploads done.
 // Goals: every scene within 1.5 times the empty frame; the first frame of every scene within one 60 Hz
 // frame (16.7 ms).
 //
 //     scene_bench [NAME...]      only the scenes named
 #include <stdlib.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
@@ -63,6 +65,15 @@ double Frame(World& w, double* logicMs = nullptr) {
     return NowMs() - start;
 }
 
+// Processor time of the whole process (the driver's drawing threads included), milliseconds: steadier
+// than the wall clock when other programs share the machine.
+double CpuMs() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    auto ms = [](const timeval& t) { return double(t.tv_sec) * 1e3 + double(t.tv_usec) / 1e3; };
+    return ms(u.ru_utime) + ms(u.ru_stime);
+}
+
 double Median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v.empty() ? 0 : v[v.size() / 2];
@@ -71,19 +82,26 @@ double Median(std::vector<double> v) {
 // Medians of the empty frame and of the scene's frame, measured in turns.
 struct Pair {
     double empty = 0, scene = 0;
+    double emptyCpu = 0, sceneCpu = 0;  // mean processor time a frame
     double ratio() const { return empty > 0 ? scene / empty : 0; }
+    double cpuRatio() const { return emptyCpu > 0 ? sceneCpu / emptyCpu : 0; }
 };
 Pair MeasureInTurns(World& empty, World& scene, const std::function<void(int)>& beforeSceneFrame = {}) {
     std::vector<double> e, s;
+    double eCpu = 0, sCpu = 0;
     int frame = 0;
     for (int round = 0; round < 24; ++round) {
+        double c = CpuMs();
         for (int i = 0; i < 5; ++i) e.push_back(Frame(empty));
+        eCpu += CpuMs() - c;
+        c = CpuMs();
         for (int i = 0; i < 5; ++i) {
             if (beforeSceneFrame) beforeSceneFrame(frame++);
             s.push_back(Frame(scene));
         }
+        sCpu += CpuMs() - c;
     }
-    return {Median(e), Median(s)};
+    return {Median(e), Median(s), eCpu / double(e.size()), sCpu / double(s.size())};
 }
 
 std::vector<std::string> ShippedScenes() {
@@ -161,8 +179,8 @@ int main(int argc, char** argv) {
         const RenderReport report = gPlatform->lastRenderReport();
         for (int i = 0; i < 89; ++i) Frame(w);
         const Pair p = MeasureInTurns(empty, w);
-        std::printf("  %-20s %6.2f ms  x%.2f %s   first frame %6.1f ms %s\n", name.c_str(), p.scene,
-                    p.ratio(), p.ratio() <= kRatioGoal ? "ok  " : "OVER", firstMs,
+        std::printf("  %-20s %6.2f ms  x%.2f %s (cpu x%.2f)   first frame %6.1f ms %s\n", name.c_str(),
+                    p.scene, p.ratio(), p.ratio() <= kRatioGoal ? "ok  " : "OVER", p.cpuRatio(), firstMs,
                     firstMs <= kFrameGoalMs ? "ok" : "OVER");
         if (firstMs > kFrameGoalMs)
             std::printf("      first frame: logic %.1f ms; %s\n", logic, report.Describe().c_str());
@@ -193,8 +211,8 @@ int main(int argc, char** argv) {
             });
             const std::string label =
                 std::string("sub-level select, level 3, ") + (turning ? "turning" : "still");
-            std::printf("  %-36s %6.2f ms  x%.2f %s (empty %.2f ms)\n", label.c_str(), p.scene, p.ratio(),
-                        p.ratio() <= kRatioGoal ? "ok  " : "OVER", p.empty);
+            std::printf("  %-36s %6.2f ms  x%.2f %s (cpu x%.2f; empty %.2f ms)\n", label.c_str(), p.scene,
+                        p.ratio(), p.ratio() <= kRatioGoal ? "ok  " : "OVER", p.cpuRatio(), p.empty);
             ratio.Offer(label, p.ratio());
         }
         GameData::ResetForNewProcess();

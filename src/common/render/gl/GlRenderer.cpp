@@ -144,6 +144,7 @@ struct GpuMesh {
         GLsizei count = 0;
     };
     std::vector<Range> submeshes;
+    bool hasColors = false;
     Vec3 centre{0, 0, 0};
     float radius = 0;  // of a sphere about `centre` holding every corner
     std::uint64_t lastUsed = 0;
@@ -191,9 +192,13 @@ GLuint CompileShader(GLenum kind, const char* source, std::string& error) {
     return s;
 }
 
-bool LinkProgram(const char* name, const char* fragment, Program& out, std::string& error) {
+// `defines` go right after the fragment shader's first line (its version).
+bool LinkProgram(const char* name, const char* fragment, const char* defines, Program& out,
+                 std::string& error) {
+    std::string source = fragment;
+    source.insert(source.find('\n') + 1, defines);
     GLuint vs = CompileShader(GL_VERTEX_SHADER, kVertexShader, error);
-    GLuint fs = vs ? CompileShader(GL_FRAGMENT_SHADER, fragment, error) : 0;
+    GLuint fs = vs ? CompileShader(GL_FRAGMENT_SHADER, source.c_str(), error) : 0;
     if (!fs) {
         if (vs) glDeleteShader(vs);
         error = std::string(name) + " " + error;
@@ -294,7 +299,9 @@ bool IsTransparent(const Material& m) {
 }  // namespace
 
 struct GlRenderer::Impl {
-    std::array<Program, 3> programs;  // by ShaderKind
+    // By ShaderKind, then the same looks for things with neither picture nor vertex colours.
+    static constexpr std::size_t kLooks = 3;
+    std::array<Program, 2 * kLooks> programs;
     GLuint whiteTexture = 0;
     int requestedSamples = 0;
     int maxSamples = 0;
@@ -433,6 +440,7 @@ struct GlRenderer::Impl {
         const bool hasNormals = mesh.normals.size() == n;
         const bool hasUvs = mesh.uvs.size() == n;
         const bool hasColors = mesh.colors.size() == n;
+        g.hasColors = hasColors;
         bool badIndex = false;
         std::vector<Vec3> corners;
         std::vector<std::uint32_t> cornerIndex;
@@ -740,13 +748,16 @@ struct GlRenderer::Impl {
             if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) continue;
             glDisable(GL_SCISSOR_TEST);
             glViewport(0, 0, kSide, kSide);
-            for (const Program& p : programs) {
+            for (std::size_t look = 0; look < programs.size(); ++look) {
+                const Program& p = programs[look];
+                const bool plain = look >= kLooks;  // samples no picture
                 UseProgram(p.id);
                 glUniformMatrix4fv(p.projection, 1, GL_FALSE, glm::value_ptr(identity));
                 glUniformMatrix4fv(p.modelView, 1, GL_FALSE, glm::value_ptr(identity));
                 for (bool blended : {false, true})
                     for (bool depthTest : {true, false})
                         for (GLuint picture : pictures) {
+                            if (plain && picture != whiteTexture) continue;
                             BindTexture(picture);
                             SetBlend(blended);
                             SetDepthTest(depthTest);
@@ -916,7 +927,8 @@ struct GlRenderer::Impl {
         GLuint tex = m.texture ? TextureFor(*m.texture) : whiteTexture;
         if (tex == targetTexture && tex != whiteTexture) return;  // a camera cannot read what it is drawing
         const double start = NowMs();
-        const Program& p = programs[std::size_t(m.shader)];
+        const bool plain = !m.texture && !item.mesh->hasColors;
+        const Program& p = programs[std::size_t(m.shader) + (plain ? kLooks : 0)];
         UseProgram(p.id);
         BindTexture(tex);
         SetBlend(blended);
@@ -1117,8 +1129,11 @@ bool GlRenderer::Init(int samples, std::string& error) {
     }
     const char* names[] = {"Lit", "Unlit", "Sprite"};
     const char* fragments[] = {kLitFragmentShader, kFlatFragmentShader, kFlatFragmentShader};
-    for (std::size_t i = 0; i < 3; ++i)
-        if (!LinkProgram(names[i], fragments[i], impl_->programs[i], error)) return false;
+    for (std::size_t i = 0; i < Impl::kLooks; ++i)
+        for (std::size_t plain = 0; plain < 2; ++plain)
+            if (!LinkProgram(names[i], fragments[i], plain ? "#define PLAIN\n" : "",
+                             impl_->programs[i + plain * Impl::kLooks], error))
+                return false;
 
     const std::uint8_t white[4] = {255, 255, 255, 255};
     glGenTextures(1, &impl_->whiteTexture);

@@ -4,6 +4,10 @@
 // corner k and 0 at the other two when the side opposite k is an outline (a border or a crease), and 1
 // everywhere when it is not. Its smallest component is then the distance to the nearest outline, which the
 // lit look darkens, so the folds of a card shape show as lines even where both faces get the same light.
+//
+// Each look is also built with PLAIN defined, for things without a picture or vertex colours: the same
+// colour without sampling the white picture or reading colours that are all white, which costs the
+// software driver a good part of every pixel.
 #pragma once
 
 namespace nf::gl {
@@ -65,7 +69,11 @@ void main() {
     vec3 n = normalize(vNormal);
     if (!gl_FrontFacing) n = -n;
     vec3 toEye = uOrthographic ? vec3(0.0, 0.0, -1.0) : normalize(-vViewPosition);
+#ifdef PLAIN
+    vec4 base = uColor;
+#else
     vec4 base = uColor * texture(uTexture, vUv) * vColor;
+#endif
     base.rgb = mix(base.rgb, vec3(1.0), uLighten);
 
     float diffuse = max(dot(n, uLightDirection), 0.0);
@@ -103,7 +111,11 @@ uniform sampler2D uTexture;
 out vec4 fragColor;
 
 void main() {
+#ifdef PLAIN
+    fragColor = uColor;
+#else
     fragColor = uColor * texture(uTexture, vUv) * vColor;
+#endif
 }
 )";
 
