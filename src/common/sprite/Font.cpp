@@ -259,8 +259,12 @@ const Font* FontOrDefault(const std::shared_ptr<Font>& chosen, std::shared_ptr<F
                           const std::string& owner) {
     if (chosen) return chosen.get();
     if (!cache && !reported) {
+        // Every screen writes in it: kept for the whole run rather than baked again (5 ms of a new scene's
+        // first frame) each time a scene change releases what the old scene used.
+        static std::shared_ptr<Font> kept;
         std::string error;
-        cache = LoadAsset<Font>(kDefaultFontName, &error);
+        cache = kept ? kept : LoadAsset<Font>(kDefaultFontName, &error);
+        if (!kept) kept = cache;
         if (!cache) {
             reported = true;
             log::Error(owner + ": " + error);

@@ -2,6 +2,7 @@
 
 #include "TestSupport.h"
 #include "common/core/Assets.h"
+#include "common/core/World.h"
 #include "common/sprite/Font.h"
 #include "common/sprite/TextMesh.h"
 
@@ -134,6 +135,24 @@ TEST_F(TextLayoutTest, TextMeshesFollowTheirText) {
     EXPECT_NEAR(t->bounds().size().x, MeasureText(*font, "12:05", 48), 1e-3);
     t->setColor({1, 0.8f, 0.2f, 1});
     EXPECT_EQ(t->materials[0]->color, Color(1, 0.8f, 0.2f, 1));
+}
+
+// A scene change releases what the old scene used; the game's own font is not baked again for the next.
+TEST(FontTest, TheGameFontOutlivesSceneChanges) {
+    std::uint64_t baked = 0;  // the glyph atlas's number: a font baked again has a new one
+    {
+        World w;
+        auto* t = w.CreateObject("Title")->AddComponent<TextMesh>();
+        t->text = "Play";
+        ASSERT_NE(t->usedFont(), nullptr);
+        baked = t->usedFont()->texture()->resourceId.value();
+    }
+    ReleaseUnusedAssets();
+    World next;
+    auto* t = next.CreateObject("Timer")->AddComponent<TextMesh>();
+    t->text = "0:00";
+    ASSERT_NE(t->usedFont(), nullptr);
+    EXPECT_EQ(t->usedFont()->texture()->resourceId.value(), baked);
 }
 
 TEST(FontTest, BadFilesAreReportedByName) {
