@@ -21,26 +21,62 @@ bool StartsWith(const std::vector<std::uint8_t>& bytes, std::size_t offset, cons
     return bytes.size() >= offset + n && std::memcmp(bytes.data() + offset, tag, n) == 0;
 }
 
-}  // namespace
-
-std::shared_ptr<AudioClip> AudioClip::LoadFile(const std::string& path, std::string* error) {
+bool ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& bytes, std::string* error) {
     std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) {
-        Fail(error, path, std::string("cannot open file (") + std::strerror(errno) + ")");
-        return nullptr;
-    }
-    std::vector<std::uint8_t> bytes;
+    if (!file) return Fail(error, path, std::string("cannot open file (") + std::strerror(errno) + ")");
     std::uint8_t buffer[64 * 1024];
     std::size_t n;
     while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0)
         bytes.insert(bytes.end(), buffer, buffer + n);
     int readErrno = std::ferror(file) ? errno : 0;
     std::fclose(file);
-    if (readErrno != 0) {
-        Fail(error, path, std::string("cannot read file (") + std::strerror(readErrno) + ")");
+    if (readErrno != 0)
+        return Fail(error, path, std::string("cannot read file (") + std::strerror(readErrno) + ")");
+    return true;
+}
+
+}  // namespace
+
+std::shared_ptr<AudioClip> AudioClip::LoadFile(const std::string& path, std::string* error) {
+    std::vector<std::uint8_t> bytes;
+    if (!ReadWholeFile(path, bytes, error)) return nullptr;
+    return Decode(path, bytes, error);
+}
+
+std::shared_ptr<AudioClip> AudioClip::LoadStreamed(const std::string& path, std::string* error) {
+    std::vector<std::uint8_t> bytes;
+    if (!ReadWholeFile(path, bytes, error)) return nullptr;
+    if (bytes.empty()) {
+        Fail(error, path, "file is empty");
         return nullptr;
     }
-    return Decode(path, bytes, error);
+    if (!StartsWith(bytes, 0, "OggS")) {
+        Fail(error, path, "not an Ogg Vorbis file (only those are streamed)");
+        return nullptr;
+    }
+    std::string what;
+    int rate = 0, channels = 0;
+    std::size_t frames = 0;
+    auto source = audio_detail::OggStreamSource(std::move(bytes), rate, channels, frames, what);
+    if (source && frames == 0) what = "holds no sound (zero samples)";
+    auto clip = source && frames > 0 ? FromStream(std::filesystem::path(path).stem().string(), rate, channels,
+                                                  frames, std::move(source))
+                                     : nullptr;
+    if (!clip) Fail(error, path, what.empty() ? "cannot be streamed" : what);
+    return clip;
+}
+
+std::shared_ptr<AudioClip> AudioClip::FromStream(std::string name, int sampleRate, int channels,
+                                                 std::size_t frames,
+                                                 std::shared_ptr<const AudioStreamSource> source) {
+    if (sampleRate <= 0 || (channels != 1 && channels != 2) || frames == 0 || !source) return nullptr;
+    auto clip = std::make_shared<AudioClip>();
+    clip->name = std::move(name);
+    clip->sampleRate = sampleRate;
+    clip->channels = channels;
+    clip->stream = std::move(source);
+    clip->streamFrames = frames;
+    return clip;
 }
 
 std::shared_ptr<AudioClip> AudioClip::Decode(const std::string& source,

@@ -8,11 +8,13 @@
 
 #include "common/audio/OpenAlOutput.h"
 #include "common/audio/SoftwareMix.h"
+#include "common/audio/StreamFeed.h"
 #include "common/core/Log.h"
 
 namespace nf {
 
 using audio_detail::OpenAlOutput;
+using audio_detail::StreamFeed;
 using audio_detail::WavWriter;
 
 namespace {
@@ -33,6 +35,13 @@ struct Voice {
     // The sound card's source, or -1. A voice with a source ends when the card finishes it; one without
     // ends when its game-time position reaches the end.
     int slot = -1;
+    // A streamed clip's frames as they are decoded, and how far the card has got with them.
+    std::unique_ptr<StreamFeed> feed;
+    double elapsed = 0;          // game seconds played in all, loops included: where the capture reads
+    std::uint64_t queuedTo = 0;  // frames handed to the card
+    std::uint64_t playedTo = 0;  // frames the card has finished with
+
+    bool streamed() const { return feed != nullptr; }
 };
 
 }  // namespace
@@ -96,8 +105,12 @@ struct AudioDevice::Impl {
             const double offset = double(captureFrames) / kCaptureRate - (captureSeconds - dt);
             mix.assign(std::size_t(n) * captureChannels, 0.0f);
             if (!muted) {
-                for (const Voice& v : voices) {
+                for (Voice& v : voices) {
                     if (v.paused) continue;
+                    if (v.streamed()) {
+                        MixStream(v, v.elapsed + std::max(0.0, offset), mix);
+                        continue;
+                    }
                     audio_detail::MixClip(*v.clip, v.position + std::max(0.0, offset), v.loop, v.volume,
                                           captureChannels, mix);
                 }
@@ -107,6 +120,46 @@ struct AudioDevice::Impl {
             capture.Write(pcm);
             captureFrames += n;
         }
+    }
+
+    // A streamed voice in the capture: the frames from `seconds` on, out of what its feed has decoded.
+    void MixStream(Voice& v, double seconds, std::span<float> out) {
+        const AudioClip& c = *v.clip;
+        const double at = seconds * c.sampleRate;
+        const auto from = std::uint64_t(at);
+        const std::size_t outFrames = out.size() / std::size_t(captureChannels);
+        const auto count = std::size_t(double(outFrames) * c.sampleRate / kCaptureRate) + 2;
+        std::span<const int16_t> got = v.feed->Get(from, count);
+        if (got.empty()) return;
+        const std::uint64_t first = std::max(from, v.feed->first());
+        audio_detail::MixSamples(got.data(), got.size() / std::size_t(c.channels), c.channels, c.sampleRate,
+                                 at - double(first), false, v.volume, captureChannels, out);
+    }
+
+    // Keeps a streamed voice's queue on the sound card full, and drops the frames nobody needs any more.
+    void FeedStream(Voice& v, int maxBuffers) {
+        const AudioClip& c = *v.clip;
+        if (v.slot >= 0) {
+            v.playedTo += al->Reclaim(v.slot);
+            for (int i = 0; i < maxBuffers && al->QueuedBuffers(v.slot) < OpenAlOutput::kStreamBuffers; ++i) {
+                std::span<const int16_t> got = v.feed->Get(v.queuedTo, OpenAlOutput::kStreamBufferFrames);
+                if (got.empty() || !al->Queue(v.slot, got, c.channels, c.sampleRate)) break;
+                v.queuedTo += got.size() / std::size_t(c.channels);
+            }
+            if (!v.paused) al->KeepPlaying(v.slot);
+        }
+        // The capture reads from the game-time position, a frame early for the interpolation.
+        std::uint64_t keep = v.slot >= 0 ? v.queuedTo : std::uint64_t(-1);
+        if (capture.isOpen())
+            keep = std::min(keep, std::uint64_t(std::max(0.0, v.elapsed * c.sampleRate - 1)));
+        if (keep != std::uint64_t(-1)) v.feed->Forget(keep);
+    }
+
+    // Whether a streamed voice has played to its end: its sound is over and the card's queue has run out.
+    bool StreamOver(const Voice& v) const {
+        if (v.slot >= 0)
+            return v.feed->ended() && v.queuedTo >= v.feed->end() && al->QueuedBuffers(v.slot) == 0;
+        return !v.loop && v.position >= v.length;
     }
 
     bool EndCapture() {
@@ -169,15 +222,29 @@ VoiceId AudioDevice::Play(std::shared_ptr<AudioClip> clip, float volume, bool lo
     v.length = double(clip->frameCount()) / clip->sampleRate;
     v.volume = SaneVolume(volume);
     v.loop = loop;
+    if (clip->isStreamed()) {
+        std::string error;
+        std::unique_ptr<AudioStream> reader = clip->stream->Open(&error);
+        if (!reader) {
+            log::Error("Audio: \"" + clip->name + "\" cannot be played: " + error);
+            return {};
+        }
+        v.feed = std::make_unique<StreamFeed>(std::move(reader), clip->channels, loop);
+    }
     if (d.al) {
         std::string error;
-        v.slot = d.al->Start(clip, v.volume, loop, &error);
+        v.slot =
+            v.streamed() ? d.al->StartStream(v.volume, &error) : d.al->Start(clip, v.volume, loop, &error);
         // Without a source the voice still runs on game time, so whatever follows it keeps its timing.
         if (v.slot < 0) log::Warning("Audio: " + error);
     }
     v.clip = std::move(clip);
     d.voices.push_back(std::move(v));
-    return d.voices.back().id;
+    Voice& added = d.voices.back();
+    // A fifth of a second queued at once, so the sound starts now; the rest of the queue fills over the
+    // next frames.
+    if (added.streamed()) d.FeedStream(added, 1);
+    return added.id;
 }
 
 void AudioDevice::Stop(VoiceId id) {
@@ -194,7 +261,7 @@ void AudioDevice::Pause(VoiceId id) {
     Impl& d = *impl_;
     Voice* v = d.Find(id);
     if (!v || v->paused) return;
-    if (v->slot >= 0 && d.al->HasFinished(v->slot)) {
+    if (v->slot >= 0 && (v->streamed() ? d.StreamOver(*v) : d.al->HasFinished(v->slot))) {
         Stop(id);  // it ended since the last frame; there is nothing left to hold
         return;
     }
@@ -208,6 +275,7 @@ void AudioDevice::Resume(VoiceId id) {
     if (!v || !v->paused) return;
     v->paused = false;
     if (v->slot >= 0) d.al->Resume(v->slot);
+    if (v->slot >= 0 && v->streamed()) d.al->KeepPlaying(v->slot);
 }
 
 void AudioDevice::SetVolume(VoiceId id, float volume) {
@@ -222,7 +290,10 @@ void AudioDevice::SetLoop(VoiceId id, bool loop) {
     Impl& d = *impl_;
     if (Voice* v = d.Find(id)) {
         v->loop = loop;
-        if (v->slot >= 0) d.al->SetLoop(v->slot, loop);
+        if (v->streamed())
+            v->feed->setLoop(loop);
+        else if (v->slot >= 0)
+            d.al->SetLoop(v->slot, loop);
     }
 }
 
@@ -230,6 +301,8 @@ bool AudioDevice::IsPlaying(VoiceId id) const {
     const Impl& d = *impl_;
     const Voice* v = d.Find(id);
     if (!v || v->paused) return false;
+    // A stream the card ran dry of (a long frame) is still playing: its next buffers restart it.
+    if (v->streamed()) return !d.StreamOver(*v);
     return v->slot < 0 || d.al->IsPlaying(v->slot);
 }
 
@@ -248,6 +321,10 @@ float AudioDevice::Position(VoiceId id) const {
     const Impl& d = *impl_;
     const Voice* v = d.Find(id);
     if (!v) return 0;
+    if (v->slot >= 0 && v->streamed()) {
+        const double played = double(v->playedTo + d.al->QueueOffset(v->slot)) / v->clip->sampleRate;
+        return float(v->loop ? std::fmod(played, v->length) : std::min(played, v->length));
+    }
     if (v->slot >= 0) return d.al->Offset(v->slot);
     return float(std::min(v->position, v->length));
 }
@@ -269,6 +346,7 @@ void AudioDevice::Update(float dt) {
         Voice& v = d.voices[i];
         if (!v.paused) {
             v.position += dt;
+            v.elapsed += dt;
             if (v.position >= v.length) {
                 if (v.loop) {
                     v.position = std::fmod(v.position, v.length);
@@ -279,10 +357,16 @@ void AudioDevice::Update(float dt) {
                     v.position = v.length;
                 }
             }
-            if (v.slot >= 0 && d.al->HasFinished(v.slot)) {
+        }
+        if (v.streamed()) {
+            d.FeedStream(v, 2);
+            if (!v.paused && d.StreamOver(v)) {
                 d.End(i);
                 continue;
             }
+        } else if (!v.paused && v.slot >= 0 && d.al->HasFinished(v.slot)) {
+            d.End(i);
+            continue;
         }
         ++i;
     }

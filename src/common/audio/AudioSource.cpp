@@ -18,13 +18,17 @@ static const ComponentRegistration<AudioSource> kAudioSource("AudioSource", [](T
 });
 
 namespace {
-// Clips by name: "sfx/fold" is the first of sfx/fold.ogg and sfx/fold.wav in the content folders.
+// Clips by name: "sfx/fold" is the first of sfx/fold.ogg and sfx/fold.wav in the content folders. The
+// music ("music/...") is long: its Ogg files are streamed, the rest decoded whole.
 const bool kClipLoader = [] {
     RegisterAssetLoader<AudioClip>(
         [](const std::string& name, std::string& error) -> std::shared_ptr<AudioClip> {
+            const bool music = name.starts_with("music/");
             for (const char* ext : {".ogg", ".wav", ""}) {
                 std::string file = FindContentFile(name + ext);
-                if (!file.empty()) return AudioClip::LoadFile(file, &error);
+                if (file.empty()) continue;
+                if (music && std::string_view(ext) == ".ogg") return AudioClip::LoadStreamed(file, &error);
+                return AudioClip::LoadFile(file, &error);
             }
             error = "no sound " + name + ".ogg or .wav in the content folders";
             return nullptr;

@@ -1,5 +1,5 @@
-// Ogg Vorbis through stb_vorbis, decoded whole at load: voice lines are short, and the music tracks are
-// small enough that decoding once beats streaming on a phone. The decoder believes the sizes in a clip's
+// Ogg Vorbis through stb_vorbis: voice lines and effects decoded whole at load (they are short and start
+// at once), the music kept compressed and decoded as it plays. The decoder believes the sizes in a clip's
 // setup header, so everything it allocates is held to a budget: a damaged header is refused, not obeyed.
 #include <alloca.h>
 #include <assert.h>
@@ -244,42 +244,115 @@ const char* HeaderPagesFault(const std::uint8_t* data, std::size_t size, std::si
     return packetIndex == 1 ? CommentPacketFault(packet, memoryLimit) : nullptr;
 }
 
-}  // namespace
+using VorbisPtr = std::unique_ptr<stb_vorbis, decltype(&stb_vorbis_close)>;
 
-bool DecodeOgg(const std::uint8_t* data, std::size_t size, AudioClip& clip, std::string& what,
-               std::size_t memoryLimit) {
+// The checks every Ogg file passes before the decoder sees it, then the decoder, drawing on `memory`
+// (which must outlive it); null with `what` set.
+VorbisPtr OpenVorbis(const std::uint8_t* data, std::size_t size, DecoderMemory& memory, std::string& what) {
+    VorbisPtr none(nullptr, &stb_vorbis_close);
     if (size > std::size_t(0x7fffffff)) {
         what = "Ogg file too large";
-        return false;
+        return none;
     }
-    if (const char* fault = HeaderPagesFault(data, size, memoryLimit)) {
+    if (const char* fault = HeaderPagesFault(data, size, memory.limit)) {
         what = fault;
-        return false;
+        return none;
     }
-    // Declared first, so it outlives the decoder and gives back what the decoder lost track of.
-    DecoderMemory memory(memoryLimit);
     UsingMemory scope(memory);
     int errorCode = 0;
-    std::unique_ptr<stb_vorbis, decltype(&stb_vorbis_close)> vorbis(
-        stb_vorbis_open_memory(data, int(size), &errorCode, nullptr), &stb_vorbis_close);
+    VorbisPtr vorbis(stb_vorbis_open_memory(data, int(size), &errorCode, nullptr), &stb_vorbis_close);
     if (!vorbis) {
         if (memory.refused)
             what = "corrupt Ogg Vorbis (its setup header asks for more than " +
-                   std::to_string(memoryLimit / 1024) + " KB of decoder memory)";
+                   std::to_string(memory.limit / 1024) + " KB of decoder memory)";
         else
             what = DescribeError(errorCode);
-        return false;
+        return none;
     }
     stb_vorbis_info info = stb_vorbis_get_info(vorbis.get());
     if (info.channels != 1 && info.channels != 2) {
         what = "Ogg Vorbis with " + std::to_string(info.channels) +
                " channels; only mono and stereo are supported";
-        return false;
+        return none;
     }
     if (info.sample_rate == 0 || info.sample_rate > 384000) {
         what = "Ogg Vorbis with an invalid sample rate of " + std::to_string(info.sample_rate) + " Hz";
-        return false;
+        return none;
     }
+    return vorbis;
+}
+
+// One voice's reader of a streamed clip: its own decoder over the clip's bytes, on its own budget.
+class OggStream : public AudioStream {
+  public:
+    OggStream(std::shared_ptr<const std::vector<std::uint8_t>> bytes, std::unique_ptr<DecoderMemory> memory,
+              VorbisPtr vorbis)
+        : bytes_(std::move(bytes)),
+          memory_(std::move(memory)),
+          vorbis_(std::move(vorbis)),
+          channels_(stb_vorbis_get_info(vorbis_.get()).channels) {}
+    ~OggStream() override {
+        UsingMemory scope(*memory_);
+        vorbis_.reset();
+    }
+
+    std::size_t Read(int16_t* out, std::size_t frames) override {
+        UsingMemory scope(*memory_);
+        std::size_t got = 0;
+        while (got < frames && !ended_) {
+            const int want = int(std::min<std::size_t>(frames - got, 1 << 16)) * channels_;
+            const int n = stb_vorbis_get_samples_short_interleaved(vorbis_.get(), channels_,
+                                                                   out + got * std::size_t(channels_), want);
+            if (n <= 0) ended_ = true;  // the end, or where a damaged file stops making sense
+            got += std::size_t(std::max(n, 0));
+        }
+        return got;
+    }
+    bool ended() const override { return ended_; }
+    bool Rewind() override {
+        UsingMemory scope(*memory_);
+        ended_ = stb_vorbis_seek_start(vorbis_.get()) == 0;
+        return !ended_;
+    }
+
+  private:
+    std::shared_ptr<const std::vector<std::uint8_t>> bytes_;  // the decoder reads them in place
+    std::unique_ptr<DecoderMemory> memory_;                   // outlives the decoder
+    VorbisPtr vorbis_;
+    int channels_;
+    bool ended_ = false;
+};
+
+class OggSource : public AudioStreamSource {
+  public:
+    explicit OggSource(std::vector<std::uint8_t> bytes)
+        : bytes_(std::make_shared<const std::vector<std::uint8_t>>(std::move(bytes))) {}
+    std::unique_ptr<AudioStream> Open(std::string* error) const override {
+        std::string what;
+        auto memory = std::make_unique<DecoderMemory>(kOggDecoderMemoryLimit);
+        VorbisPtr vorbis = OpenVorbis(bytes_->data(), bytes_->size(), *memory, what);
+        if (!vorbis) {
+            if (error) *error = what;
+            return nullptr;
+        }
+        return std::make_unique<OggStream>(bytes_, std::move(memory), std::move(vorbis));
+    }
+    const std::vector<std::uint8_t>& bytes() const { return *bytes_; }
+
+  private:
+    std::shared_ptr<const std::vector<std::uint8_t>> bytes_;
+};
+
+}  // namespace
+
+bool DecodeOgg(const std::uint8_t* data, std::size_t size, AudioClip& clip, std::string& what,
+               std::size_t memoryLimit) {
+    // Declared first, so it outlives the decoder and gives back what the decoder lost track of.
+    DecoderMemory memory(memoryLimit);
+    VorbisPtr vorbis = OpenVorbis(data, size, memory, what);
+    if (!vorbis) return false;
+    UsingMemory scope(memory);
+    stb_vorbis_info info = stb_vorbis_get_info(vorbis.get());
     clip.sampleRate = int(info.sample_rate);
     clip.channels = info.channels;
     // The stated length is a hint only: a cut-off file decodes as far as its data goes.
@@ -295,6 +368,23 @@ bool DecodeOgg(const std::uint8_t* data, std::size_t size, AudioClip& clip, std:
                             buffer.begin() + std::size_t(frames) * info.channels);
     }
     return true;
+}
+
+std::shared_ptr<const AudioStreamSource> OggStreamSource(std::vector<std::uint8_t> bytes, int& rate,
+                                                         int& channels, std::size_t& frames,
+                                                         std::string& what) {
+    auto source = std::make_shared<OggSource>(std::move(bytes));
+    DecoderMemory memory(kOggDecoderMemoryLimit);
+    VorbisPtr vorbis = OpenVorbis(source->bytes().data(), source->bytes().size(), memory, what);
+    if (!vorbis) return nullptr;
+    UsingMemory scope(memory);
+    stb_vorbis_info info = stb_vorbis_get_info(vorbis.get());
+    rate = int(info.sample_rate);
+    channels = info.channels;
+    // The length the last page states; a cut-off file ends sooner (its voice then ends with it).
+    frames = stb_vorbis_stream_length_in_samples(vorbis.get());
+    vorbis.reset();
+    return source;
 }
 
 }  // namespace nf::audio_detail

@@ -45,6 +45,10 @@ OpenAlOutput::~OpenAlOutput() {
         alDeleteSources(ALsizei(sources_.size()), sources_.data());
     }
     for (const Buffer& b : buffers_) alDeleteBuffers(1, &b.id);
+    for (Stream& st : streams_) {
+        for (auto& q : st.queued) st.spare.push_back(q.first);
+        if (!st.spare.empty()) alDeleteBuffers(ALsizei(st.spare.size()), st.spare.data());
+    }
     alcMakeContextCurrent(nullptr);
     alcDestroyContext(Context(context_));
     alcCloseDevice(Device(device_));
@@ -79,33 +83,33 @@ unsigned OpenAlOutput::BufferFor(const std::shared_ptr<AudioClip>& clip, std::st
     return id;
 }
 
-int OpenAlOutput::Start(const std::shared_ptr<AudioClip>& clip, float gain, bool loop, std::string* error) {
-    int slot = -1;
+int OpenAlOutput::FreeSlot(std::string* error) {
     for (std::size_t i = 0; i < busy_.size(); ++i) {
-        if (!busy_[i]) {
-            slot = int(i);
-            break;
-        }
+        if (!busy_[i]) return int(i);
     }
-    if (slot < 0) {
-        if (int(sources_.size()) >= maxSources_) {
-            if (error) *error = "every audio source is busy";
-            return -1;
-        }
-        ALuint source = 0;
-        alGetError();
-        alGenSources(1, &source);
-        if (alGetError() != AL_NO_ERROR) {
-            if (error) *error = "the audio device has no more sources";
-            return -1;
-        }
-        // Sounds are not placed in space: every source sits on the listener.
-        alSourcei(source, AL_SOURCE_RELATIVE, AL_TRUE);
-        alSource3f(source, AL_POSITION, 0, 0, 0);
-        sources_.push_back(source);
-        busy_.push_back(false);
-        slot = int(sources_.size()) - 1;
+    if (int(sources_.size()) >= maxSources_) {
+        if (error) *error = "every audio source is busy";
+        return -1;
     }
+    ALuint source = 0;
+    alGetError();
+    alGenSources(1, &source);
+    if (alGetError() != AL_NO_ERROR) {
+        if (error) *error = "the audio device has no more sources";
+        return -1;
+    }
+    // Sounds are not placed in space: every source sits on the listener.
+    alSourcei(source, AL_SOURCE_RELATIVE, AL_TRUE);
+    alSource3f(source, AL_POSITION, 0, 0, 0);
+    sources_.push_back(source);
+    busy_.push_back(false);
+    streams_.emplace_back();
+    return int(sources_.size()) - 1;
+}
+
+int OpenAlOutput::Start(const std::shared_ptr<AudioClip>& clip, float gain, bool loop, std::string* error) {
+    const int slot = FreeSlot(error);
+    if (slot < 0) return -1;
     ALuint buffer = BufferFor(clip, error);
     if (buffer == 0) return -1;
     ALuint source = sources_[slot];
@@ -123,10 +127,85 @@ int OpenAlOutput::Start(const std::shared_ptr<AudioClip>& clip, float gain, bool
     return slot;
 }
 
+int OpenAlOutput::StartStream(float gain, std::string* error) {
+    const int slot = FreeSlot(error);
+    if (slot < 0) return -1;
+    ALuint source = sources_[slot];
+    alSourcei(source, AL_BUFFER, 0);
+    alSourcef(source, AL_GAIN, gain);
+    alSourcei(source, AL_LOOPING, AL_FALSE);  // the stream loops itself, seamlessly, in what it queues
+    busy_[slot] = true;
+    streams_[slot].on = true;
+    return slot;
+}
+
+bool OpenAlOutput::Queue(int slot, std::span<const int16_t> samples, int channels, int rate) {
+    if (slot < 0 || slot >= int(sources_.size()) || !streams_[slot].on || samples.empty()) return false;
+    Stream& st = streams_[slot];
+    if (int(st.queued.size()) >= kStreamBuffers) return false;
+    alGetError();
+    ALuint buffer = 0;
+    if (!st.spare.empty()) {
+        buffer = st.spare.back();
+        st.spare.pop_back();
+    } else {
+        alGenBuffers(1, &buffer);
+        if (alGetError() != AL_NO_ERROR) return false;
+    }
+    alBufferData(buffer, channels == 2 ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16, samples.data(),
+                 ALsizei(samples.size() * sizeof(int16_t)), rate);
+    if (alGetError() == AL_NO_ERROR) alSourceQueueBuffers(sources_[slot], 1, &buffer);
+    if (alGetError() != AL_NO_ERROR) {
+        st.spare.push_back(buffer);
+        return false;
+    }
+    st.queued.emplace_back(buffer, samples.size() / std::size_t(channels));
+    return true;
+}
+
+std::size_t OpenAlOutput::Reclaim(int slot) {
+    if (slot < 0 || slot >= int(sources_.size()) || !streams_[slot].on) return 0;
+    Stream& st = streams_[slot];
+    ALint processed = 0;
+    alGetSourcei(sources_[slot], AL_BUFFERS_PROCESSED, &processed);
+    std::size_t frames = 0;
+    for (; processed > 0 && !st.queued.empty(); --processed) {
+        ALuint buffer = 0;
+        alSourceUnqueueBuffers(sources_[slot], 1, &buffer);
+        frames += st.queued.front().second;
+        st.spare.push_back(st.queued.front().first);
+        st.queued.pop_front();
+    }
+    return frames;
+}
+
+int OpenAlOutput::QueuedBuffers(int slot) const {
+    if (slot < 0 || slot >= int(sources_.size())) return 0;
+    return int(streams_[slot].queued.size());
+}
+
+void OpenAlOutput::KeepPlaying(int slot) {
+    if (slot < 0 || slot >= int(sources_.size()) || streams_[slot].queued.empty()) return;
+    ALint state = AL_STOPPED;
+    alGetSourcei(sources_[slot], AL_SOURCE_STATE, &state);
+    if (state == AL_STOPPED || state == AL_INITIAL) alSourcePlay(sources_[slot]);
+}
+
+std::size_t OpenAlOutput::QueueOffset(int slot) const {
+    if (slot < 0 || slot >= int(sources_.size())) return 0;
+    ALint offset = 0;
+    alGetSourcei(sources_[slot], AL_SAMPLE_OFFSET, &offset);
+    return std::size_t(std::max(offset, 0));
+}
+
 void OpenAlOutput::Release(int slot) {
     if (slot < 0 || slot >= int(sources_.size())) return;
     alSourceStop(sources_[slot]);
-    alSourcei(sources_[slot], AL_BUFFER, 0);
+    alSourcei(sources_[slot], AL_BUFFER, 0);  // also takes a stream's queue off
+    Stream& st = streams_[slot];
+    for (auto& q : st.queued) st.spare.push_back(q.first);
+    st.queued.clear();
+    st.on = false;
     busy_[slot] = false;
 }
 

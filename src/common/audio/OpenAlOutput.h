@@ -1,8 +1,13 @@
-// The sound card through OpenAL Soft: a pool of AL sources and one AL buffer per clip. Sources are
-// named by their slot in the pool; AL's own types stay inside OpenAlOutput.cpp.
+// The sound card through OpenAL Soft: a pool of AL sources and one AL buffer per clip, or for a streamed
+// clip a short queue of buffers refilled as they play. Sources are named by their slot in the pool; AL's
+// own types stay inside OpenAlOutput.cpp.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <deque>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -22,6 +27,23 @@ class OpenAlOutput {
     // Starts `clip` from its beginning on a free source and returns the slot; -1 (with the reason) when no
     // source is free or the clip cannot be uploaded.
     int Start(const std::shared_ptr<AudioClip>& clip, float gain, bool loop, std::string* error);
+    // A source that plays what Queue gives it (a streamed clip), not started until KeepPlaying; -1 (with
+    // the reason) when none is free.
+    int StartStream(float gain, std::string* error);
+    // Appends frames (interleaved, 1 or 2 channels) to a stream source's queue; false when all of its
+    // kStreamBuffers are queued already or the card refused them.
+    bool Queue(int slot, std::span<const int16_t> samples, int channels, int rate);
+    // The frames of the stream's buffers the card has finished with since the last call.
+    std::size_t Reclaim(int slot);
+    // Buffers of the stream still to play (the one playing included).
+    int QueuedBuffers(int slot) const;
+    // Plays a stream source that has run dry, or has not started yet, when it has something queued.
+    void KeepPlaying(int slot);
+    // Frames into the stream's queue that have played since the last Reclaim.
+    std::size_t QueueOffset(int slot) const;
+    static constexpr int kStreamBuffers = 6;
+    static constexpr std::size_t kStreamBufferFrames = 8192;  // 0.19 s at 44.1 kHz: 1.1 s queued ahead
+
     // Stops the source and gives it back to the pool.
     void Release(int slot);
     void Pause(int slot);
@@ -41,6 +63,7 @@ class OpenAlOutput {
   private:
     OpenAlOutput() = default;
     unsigned BufferFor(const std::shared_ptr<AudioClip>& clip, std::string* error);
+    int FreeSlot(std::string* error);
 
     struct Buffer {
         const AudioClip* key = nullptr;
@@ -52,8 +75,14 @@ class OpenAlOutput {
     bool canTellDisconnect_ = false;
     int maxSources_ = 0;
     std::string deviceName_;
+    struct Stream {
+        bool on = false;
+        std::vector<unsigned> spare;                          // buffers not queued
+        std::deque<std::pair<unsigned, std::size_t>> queued;  // buffer and its frames, oldest first
+    };
     std::vector<unsigned> sources_;
     std::vector<bool> busy_;
+    std::vector<Stream> streams_;  // by slot
     std::vector<Buffer> buffers_;
 };
 

@@ -9,14 +9,18 @@ namespace nf::audio_detail {
 
 void MixClip(const AudioClip& clip, double startSeconds, bool loop, float gain, int outChannels,
              std::span<float> out) {
-    const std::size_t frames = clip.frameCount();
-    if (frames == 0 || clip.sampleRate <= 0 || gain == 0.0f) return;
-    const int16_t* s = clip.samples.data();
-    const int inChannels = clip.channels;
-    const double step = double(clip.sampleRate) / kMixRate;
+    if (clip.sampleRate <= 0 || clip.channels <= 0) return;  // (a streamed clip is mixed from its feed)
+    MixSamples(clip.samples.data(), clip.samples.size() / std::size_t(clip.channels), clip.channels,
+               clip.sampleRate, std::max(0.0, startSeconds) * clip.sampleRate, loop, gain, outChannels, out);
+}
+
+void MixSamples(const int16_t* s, std::size_t frames, int inChannels, int rate, double startFrame, bool loop,
+                float gain, int outChannels, std::span<float> out) {
+    if (frames == 0 || rate <= 0 || gain == 0.0f) return;
+    const double step = double(rate) / kMixRate;
     const double length = double(frames);
     const float scale = gain / 32768.0f;
-    double position = std::max(0.0, startSeconds) * clip.sampleRate;
+    double position = std::max(0.0, startFrame);
     if (loop) position = std::fmod(position, length);
     const std::size_t outFrames = out.size() / outChannels;
     for (std::size_t k = 0; k < outFrames; ++k, position += step) {

@@ -20,6 +20,12 @@ constexpr int kMixRate = 44100;
 void MixClip(const AudioClip& clip, double startSeconds, bool loop, float gain, int outChannels,
              std::span<float> out);
 
+// The same over bare samples: `frames` interleaved frames at `rate`, from frame `startFrame` (fractional)
+// on. A piece of a longer sound (a stream's window) is mixed with loop false: after its last frame, the
+// mix stops.
+void MixSamples(const int16_t* samples, std::size_t frames, int channels, int rate, double startFrame,
+                bool loop, float gain, int outChannels, std::span<float> out);
+
 // Full scale is 1.0; louder sums are clipped.
 void ToInt16(std::span<const float> in, std::span<int16_t> out);
 

@@ -28,10 +28,26 @@ inline std::shared_ptr<AudioClip> Tone(int rate, int channels, double seconds, d
     return AudioClip::FromSamples("tone", rate, channels, std::move(s));
 }
 
+// A streamed clip read to its end into an ordinary one (null when its stream cannot be opened).
+inline std::shared_ptr<AudioClip> DecodedWhole(const AudioClip& clip) {
+    if (!clip.isStreamed()) return std::make_shared<AudioClip>(clip);
+    std::unique_ptr<AudioStream> reader = clip.stream->Open(nullptr);
+    if (!reader) return nullptr;
+    std::vector<int16_t> samples;
+    std::vector<int16_t> chunk(4096 * std::size_t(clip.channels));
+    while (std::size_t got = reader->Read(chunk.data(), 4096))
+        samples.insert(samples.end(), chunk.begin(), chunk.begin() + std::ptrdiff_t(got * clip.channels));
+    return AudioClip::FromSamples(clip.name, clip.sampleRate, clip.channels, std::move(samples));
+}
+
 // Root mean square of one channel (or all with -1), as a fraction of full scale.
 inline double Rms(const AudioClip& clip, int channel = -1, std::size_t firstFrame = 0,
                   std::size_t endFrame = SIZE_MAX) {
-    endFrame = std::min(endFrame, clip.frameCount());
+    if (clip.isStreamed()) {
+        auto whole = DecodedWhole(clip);
+        return whole ? Rms(*whole, channel, firstFrame, endFrame) : 0.0;
+    }
+    endFrame = std::min(endFrame, clip.samples.size() / std::size_t(std::max(clip.channels, 1)));
     double sum = 0;
     std::size_t n = 0;
     for (std::size_t f = firstFrame; f < endFrame; ++f) {
