@@ -272,7 +272,20 @@ json BuildingRoot(const Puzzle& p, const PuzzleLayout& layout, const json& setti
         foldingWidth = std::max(foldingWidth,
                                 std::min(widestFolded, foldingScale * (piece->flatMax.x - piece->flatMin.x)));
     const Vec3 folding{left + foldingWidth * 0.5f, 0, 0};
-    const Vec3 stack{left + foldingWidth + gap - layout.buildingMin.x, 0, 0};
+    float depth = 0;
+    for (std::size_t k = 0; k < 4; ++k) {
+        const json slotPlace = k < library.size() ? library[k] : json::object();
+        depth = std::max(
+            depth, 2 * (std::abs(Point(slotPlace, "net", {-12, 0.5f, 2.5f - 2.5f * float(k)}).z * gScale) +
+                        slotHalf));
+    }
+    for (std::size_t i = 0; i < n; ++i)
+        depth = std::max(depth, foldScale[i] * (pieces[i]->flatMax.y - pieces[i]->flatMin.y));
+    // The stack stands a little nearer than the folding place, so a tall building rises into the middle
+    // of the screen's right side: below the picture card, above the coaching host's corner.
+    const Vec3 stack{left + foldingWidth + gap - layout.buildingMin.x, 0,
+                     -depth * Number(settings, "stackNearer", 0.25f) -
+                         (layout.buildingMin.z + layout.buildingMax.z) * 0.5f};
     const float right = stack.x + layout.buildingMax.x;
     // Where each view stands to be folded: its flat net centred on the folding place.
     std::vector<Vec3> foldAt(n);
@@ -285,15 +298,6 @@ json BuildingRoot(const Puzzle& p, const PuzzleLayout& layout, const json& setti
     // At the start the nets lie across the free table (the stack is still empty): in one row, or in two
     // when that lets them lie larger, never larger than they are folded, and no deeper than the library
     // column or the folding place already make the table.
-    float depth = 0;
-    for (std::size_t k = 0; k < 4; ++k) {
-        const json slotPlace = k < library.size() ? library[k] : json::object();
-        depth = std::max(
-            depth, 2 * (std::abs(Point(slotPlace, "net", {-12, 0.5f, 2.5f - 2.5f * float(k)}).z * gScale) +
-                        slotHalf));
-    }
-    for (std::size_t i = 0; i < n; ++i)
-        depth = std::max(depth, foldScale[i] * (pieces[i]->flatMax.y - pieces[i]->flatMin.y));
     // A small net waits a little larger than a big one, so a child can pick every one.
     float largest = 0;
     for (const PlacedPiece* piece : pieces)
@@ -381,6 +385,8 @@ json BuildingRoot(const Puzzle& p, const PuzzleLayout& layout, const json& setti
     // most of the screen's height.
     const float behind = 1.0f / std::tan(std::max(20.0f, Number(cameraSettings, "pitch", 56)) * kDegToRad);
     hi.z = std::max(hi.z, stack.z + layout.buildingMax.z * 0.5f + layout.buildingMax.y * behind);
+    // Standing near the camera, the building's top leans out past its foot towards the screen's edge.
+    hi.x += layout.buildingMax.y * Number(settings, "stackLean", 0.35f);
     for (std::size_t i = 0; i < n; ++i)
         hi.z = std::max(hi.z, folding.z + pieces[i]->height * foldScale[i] * behind);
     hi.y = Number(settings, "standingRoom", 0.5f) * gScale;
@@ -437,14 +443,19 @@ json BuildingRoot(const Puzzle& p, const PuzzleLayout& layout, const json& setti
         const float solidExtent = std::max({solid.x, solid.y, solid.z});
         const float netThumb = std::min(netScale, 0.7f * slotHalf * 2 / std::max(flatExtent, 1e-3f));
         const float shapeThumb = std::min(shapeScale, 0.6f * slotHalf * 2 / std::max(solidExtent, 1e-3f));
-        netPlace.y = half * netThumb;
+        const Vec2 flatMid = (piece.flatMin + piece.flatMax) * 0.5f;
+        netPlace =
+            Vec3(netPlace.x - flatMid.x * netThumb, half * netThumb, netPlace.z - flatMid.y * netThumb);
         shapePlace.y = half * shapeThumb;
         places.push_back(Place(piece.name + " Start", start[i], startScale[i]));
         // The library column is one node, so the framing can keep it at the screen's left side.
         libraryColumn.push_back(Place(piece.name + " Net Slot", netPlace - libraryAt, netThumb));
         libraryColumn.push_back(Place(piece.name + " Slot", shapePlace - libraryAt, shapeThumb));
-        lo = glm::min(lo, netPlace - Vec3(slotHalf));
-        hi = glm::max(hi, netPlace + Vec3(slotHalf));
+        // Spread to the left edge of a wide screen, the column keeps its size, so it keeps half a slot
+        // more room than it needs.
+        lo = glm::min(
+            lo, shapePlace - Vec3(slotHalf * Number(settings, "libraryRoom", 1.5f), slotHalf, slotHalf));
+        hi = glm::max(hi, shapePlace + Vec3(slotHalf));
         initialNets.push_back(root + "/Places/" + piece.name + " Start");
         libraryNets.push_back(root + "/Places/Library/" + piece.name + " Net Slot");
         libraryShapes.push_back(root + "/Places/Library/" + piece.name + " Slot");
