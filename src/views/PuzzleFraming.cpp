@@ -30,6 +30,7 @@ static const ComponentRegistration<PuzzleFraming> kPuzzleFraming(
         t.Field("previewCamera", &PuzzleFraming::previewCamera);
         t.Field("preview", &PuzzleFraming::preview);
         t.Field("previewHeight", &PuzzleFraming::previewHeight);
+        t.Field("previewMinHeight", &PuzzleFraming::previewMinHeight);
         t.Field("previewPitch", &PuzzleFraming::previewPitch);
         t.Field("previewYaw", &PuzzleFraming::previewYaw);
         t.Field("previewFrame", &PuzzleFraming::previewFrame);
@@ -262,6 +263,21 @@ void PuzzleFraming::PlaceSlots() {
     }
 }
 
+std::vector<Vec2> PuzzleFraming::BuiltOnScreen(const std::vector<Vec3>& picture) {
+    // The picture is the finished building, built the same way round the picture's node as round the
+    // stack's.
+    std::vector<Vec2> out;
+    Camera* cam = GetComponent<Camera>();
+    auto* level = world().FindObjectOfType<MultiShapeLevelView>();
+    Transform* stack = level ? level->transform().Find("The Stack") : nullptr;
+    GameObject* node = preview.get();
+    if (!cam || !stack || !node) return out;
+    for (const Vec3& p : picture)
+        out.push_back(
+            Vec2(cam->WorldToScreenPoint(stack->TransformPoint(node->transform().InverseTransformPoint(p)))));
+    return out;
+}
+
 float PuzzleFraming::PreviewTurn() {
     // The card shows the side of the building the child sees of the stack: its left side when the stack
     // stands to the right of the camera, its right side when it stands to the left.
@@ -301,10 +317,22 @@ void PuzzleFraming::PlacePreview() {
         lo = glm::min(lo, q);
         hi = glm::max(hi, q);
     }
-    const float shape = hi.y > lo.y ? (hi.x - lo.x) / (hi.y - lo.y) : 1.0f;
-    const float h = previewHeight * size.y;
-    const float w = h * std::clamp(shape * 1.1f, 0.8f, 1.4f);
-    const float margin = 0.09f * h;
+    const float shape = std::clamp((hi.y > lo.y ? (hi.x - lo.x) / (hi.y - lo.y) : 1.0f) * 1.1f, 0.8f, 1.4f);
+    const float margin = 0.09f * previewHeight * size.y;
+    // Smaller, down to a floor, where the finished building on the stack would reach up under the card:
+    // the child must see the top shape while placing and turning it.
+    const std::vector<Vec2> built = BuiltOnScreen(points);
+    float h = previewHeight * size.y;
+    for (int pass = 0; pass < 3; ++pass) {
+        const float left = size.x - h * shape - margin, gap = 0.1f * h;
+        float top = -1e9f;
+        for (const Vec2& p : built)
+            if (p.x >= left - gap) top = std::max(top, p.y);
+        const float room = size.y - margin - top - gap;
+        if (room >= h) break;
+        h = std::max(previewMinHeight * size.y, room);
+    }
+    const float w = h * shape;
     previewCard_ = {size.x - w - margin, size.y - h - margin, w, h};
     cam->rect = {previewCard_.x / size.x, previewCard_.y / size.y, w / size.x, h / size.y};
     const Vec2 inset = 0.08f * Vec2(h, h);

@@ -44,7 +44,8 @@ class PuzzleFraming : public Component {
     Color slotCardColor{0.93f, 0.9f, 0.99f, 0};  // a card under each library thumbnail (none when clear)
     Ref<Camera> previewCamera;                   // draws the preview picture...
     Ref<GameObject> preview;                     // ...of this node...
-    float previewHeight = 0.32f;                 // ...on a card this part of the screen's height, top right,
+    float previewHeight = 0.32f;                 // ...on a card this part of the screen's height, top right
+    float previewMinHeight = 0.25f;              // ...or smaller, down to this, to clear the stack,
     float previewPitch = kPreviewPitch;          // ...looking down on it this many degrees...
     float previewYaw = kPreviewYaw;              // ...from this far round to the side the child sees of
                                                  // the stack (the left side when it stands to the right)
@@ -65,6 +66,8 @@ class PuzzleFraming : public Component {
     void PlaceSlots();
     void PlacePreview();
     float PreviewTurn();
+    // Where the finished building on the stack stands on the screen, from the picture's points.
+    std::vector<Vec2> BuiltOnScreen(const std::vector<Vec3>& picture);
 
     struct Spread {
         Ref<GameObject> node;

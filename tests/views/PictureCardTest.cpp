@@ -70,7 +70,7 @@ TEST_P(PictureCardTest, ShowsTheWholeBuildingLargeFromTheChildsSide) {
         EXPECT_GT(cardLo.y, screen.size.y * 0.5f) << "the card sits at the top";
         EXPECT_LE(cardHi.x, screen.size.x);
         EXPECT_LE(cardHi.y, screen.size.y);
-        EXPECT_GE(card.w / screen.pixelsPerMm, 20.0f) << "a card a child can read on this screen";
+        EXPECT_GE(card.w / screen.pixelsPerMm, 16.0f) << "a card a child can read on this screen";
 
         // The whole building shows and fills most of its card.
         const Bounds seen = OnScreen(*eye, *picture);
@@ -101,6 +101,29 @@ TEST_P(PictureCardTest, ShowsTheWholeBuildingLargeFromTheChildsSide) {
                 glm::dot(toStack, table->transform().right()) * glm::dot(look, table->transform().right()),
                 0.0f)
                 << "the card shows the other side of the building than the stack";
+        }
+        // The finished building on the stack stays clear of the card, so the child sees the top shape
+        // while placing and turning it. The picture is that building, built the same way round the picture's
+        // node as round the stack's.
+        if (GameObject* stack = world.Find(name + "/The Stack")) {
+            int under = 0;
+            Vec2 worst{0, 0};
+            for (Renderer* r : picture->GetComponentsInChildren<Renderer>())
+                for (const Vec3& v : r->mesh()->positions) {
+                    const Vec3 inPicture =
+                        picture->transform().InverseTransformPoint(r->transform().TransformPoint(v));
+                    const Vec2 p(table->WorldToScreenPoint(stack->transform().TransformPoint(inPicture)));
+                    EXPECT_LE(p.x, screen.size.x) << "the building on the stack runs off the screen";
+                    if (p.x > cardLo.x && p.y > cardLo.y) {
+                        ++under;
+                        worst = glm::max(worst, p - cardLo);
+                    }
+                }
+            // On the smallest screens the card, at its smallest, may still touch a corner of the tallest
+            // buildings, but never covers a shape.
+            EXPECT_LT(std::max(std::min(worst.x, worst.y), 0.0f), 0.1f * card.w)
+                << "the building on the stack reaches under the card at " << under << " points, by up to "
+                << worst.x << " x " << worst.y << " px";
         }
     }
     GameData::paused = true;
