@@ -216,6 +216,10 @@ TEST(TestPuzzlesTest, TheSingleCubeIsFoldedByTouch) {
     std::string failure;
     ASSERT_TRUE(t.bot.FoldNet(*view->shape, &failure)) << failure;
     EXPECT_EQ(t.completions(), 1);
+    // The cube is the whole puzzle: its jingle alone, not the shape's sound under it.
+    AudioDevice& sound = t.world.Service<AudioSystem>().device();
+    EXPECT_EQ(sound.VoicesOf("building_complete"), 1);
+    EXPECT_EQ(sound.VoicesOf("shape_complete"), 0);
     t.Seconds(3);
     EXPECT_TRUE(PositionsEqual(view->shape->transform().localPosition(),
                                view->complete->transform().localPosition()));
