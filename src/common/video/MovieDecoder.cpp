@@ -148,7 +148,17 @@ std::string AvError(int code) {
 }
 
 // FFmpeg talks on stderr by default; its lines go to the debug log instead, so a broken file shows up
-// once, in our own words, and the details are there for whoever turns the log up.
+// once, in our own words, and the details are there for whoever turns the log up. Movies decode on a
+// thread of their own, so the lines wait here until the main thread passes them on (FlushLog).
+struct HeldLines {
+    std::mutex mutex;
+    std::vector<std::string> lines;
+};
+HeldLines& Held() {
+    static HeldLines held;
+    return held;
+}
+
 void QuietFfmpeg() {
     static std::once_flag once;
     std::call_once(once, [] {
@@ -159,7 +169,10 @@ void QuietFfmpeg() {
             ff->av_log_format_line2(avcl, level, format, args, line, sizeof line, &prefix);
             std::string text(line);
             while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-            if (!text.empty()) log::Debug("FFmpeg: " + text);
+            if (text.empty()) return;
+            HeldLines& held = Held();
+            std::lock_guard lock(held.mutex);
+            if (held.lines.size() < 100) held.lines.push_back("FFmpeg: " + text);  // a broken file repeats
         });
     });
 }
@@ -243,7 +256,8 @@ struct MovieDecoder::Impl {
     double frameDuration = 0;
     double lastTime = -1;
     float aspect = 1;
-    std::vector<std::uint8_t> scratch;
+    int soundRate = 0;
+    int soundChannels = 0;
 
     ~Impl() {
         if (scaler) ff->sws_freeContext(scaler);
@@ -272,18 +286,15 @@ struct MovieDecoder::Impl {
             ff->sws_getCoefficients(f.colorspace == AVCOL_SPC_BT709 ? SWS_CS_ITU709 : SWS_CS_DEFAULT);
         ff->sws_setColorspaceDetails(scaler, from, f.color_range == AVCOL_RANGE_JPEG ? 1 : 0,
                                      ff->sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16, 1 << 16);
-        const int stride = (w * 4 + 63) & ~63;
-        scratch.resize(std::size_t(stride) * std::size_t(h) + 64);
-        std::uint8_t* dst[4] = {scratch.data(), nullptr, nullptr, nullptr};
-        int dstStride[4] = {stride, 0, 0, 0};
-        ff->sws_scale(scaler, f.data, f.linesize, 0, h, dst, dstStride);
-        // Textures keep the bottom row first.
+        // Straight into the picture, upside down (textures keep the bottom row first): the last row first,
+        // going backwards.
         out.width = w;
         out.height = h;
         out.rgba.resize(std::size_t(w) * std::size_t(h) * 4);
-        for (int y = 0; y < h; ++y)
-            std::memcpy(out.rgba.data() + std::size_t(h - 1 - y) * std::size_t(w) * 4,
-                        scratch.data() + std::size_t(y) * std::size_t(stride), std::size_t(w) * 4);
+        std::uint8_t* dst[4] = {out.rgba.data() + std::size_t(h - 1) * std::size_t(w) * 4, nullptr, nullptr,
+                                nullptr};
+        int dstStride[4] = {-w * 4, 0, 0, 0};
+        ff->sws_scale(scaler, f.data, f.linesize, 0, h, dst, dstStride);
         return true;
     }
 };
@@ -301,9 +312,6 @@ void MovieDecoder::UseLibraryFolder(const std::string& folder) {
     l.folder = folder;
     l.tried = false;
 }
-
-MovieDecoder::MovieDecoder() = default;
-MovieDecoder::~MovieDecoder() = default;
 
 bool MovieDecoder::Open(const std::string& path, std::string* error) {
     impl_.reset();
@@ -334,7 +342,13 @@ bool MovieDecoder::Open(const std::string& path, std::string* error) {
         if (int(i) != stream) format->streams[i]->discard = AVDISCARD_ALL;
 
     impl->stream = stream;
-    impl->hasAudio = ff->av_find_best_stream(format, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0) >= 0;
+    const int sound = ff->av_find_best_stream(format, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+    impl->hasAudio = sound >= 0;
+    if (sound >= 0) {
+        const AVCodecParameters* par = format->streams[sound]->codecpar;
+        impl->soundRate = par->sample_rate;
+        impl->soundChannels = std::clamp(par->ch_layout.nb_channels, 1, 2);
+    }
     impl->timeBase = av_q2d(s->time_base);
     impl->startTime = s->start_time != AV_NOPTS_VALUE ? double(s->start_time) * impl->timeBase : 0.0;
     AVRational rate = ff->av_guess_frame_rate(format, s, nullptr);
@@ -403,27 +417,60 @@ bool MovieDecoder::NextFrame(MovieFrame& out) {
     }
 }
 
-std::shared_ptr<AudioClip> MovieDecoder::DecodeAudio(std::string* error) {
-    auto fail = [&](const std::string& why) -> std::shared_ptr<AudioClip> {
-        if (error) *error = "Movie " + path_ + ": " + why;
-        return nullptr;
-    };
-    if (error) error->clear();
-    if (!impl_) return fail("not open");
-    if (!impl_->hasAudio) return nullptr;
-
+struct MovieDecoder::Sound {
     FormatHolder input;
+    CodecHolder codec;
+    PacketHolder packet;
+    FrameHolder frame;
+    SwrContext* swr = nullptr;
+    int stream = -1;
+    int channels = 0;
+    bool flushing = false;
+    bool finished = false;
+    ~Sound() {
+        if (swr) ff->swr_free(&swr);
+    }
+
+    // Appends one frame's samples (or, with none, what the converter still holds); false on an error.
+    bool Convert(const AVFrame* f, std::vector<int16_t>& out) {
+        const int inCount = f ? f->nb_samples : 0;
+        const int room = ff->swr_get_out_samples(swr, inCount);
+        if (room <= 0) return true;
+        const std::size_t at = out.size();
+        out.resize(at + std::size_t(room) * std::size_t(channels));
+        std::uint8_t* to[1] = {reinterpret_cast<std::uint8_t*>(out.data() + at)};
+        const int got = ff->swr_convert(
+            swr, to, room, f ? const_cast<const std::uint8_t**>(f->extended_data) : nullptr, inCount);
+        if (got < 0) return false;
+        out.resize(at + std::size_t(got) * std::size_t(channels));
+        return true;
+    }
+};
+
+bool MovieDecoder::OpenSound(std::string* error) {
+    sound_.reset();
+    soundError_.clear();
+    auto fail = [&](const std::string& why) {
+        sound_.reset();
+        soundError_ = "Movie " + path_ + ": " + why;
+        if (error) *error = soundError_;
+        return false;
+    };
+    if (!impl_) return fail("not open");
+    if (!impl_->hasAudio) return fail("no sound in it");
+    auto s = std::make_unique<Sound>();
     std::string why;
-    if (!OpenFormat(path_, input.format, why)) return fail(why);
-    int stream = ff->av_find_best_stream(input.format, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
-    if (stream < 0) return nullptr;
-    for (unsigned i = 0; i < input.format->nb_streams; ++i)
-        if (int(i) != stream) input.format->streams[i]->discard = AVDISCARD_ALL;
-    CodecHolder audio;
-    if (!OpenCodec(input.format->streams[stream], audio.codec, why)) return fail("sound: " + why);
-    AVCodecContext* codec = audio.codec;
+    if (!OpenFormat(path_, s->input.format, why)) return fail(why);
+    s->stream = ff->av_find_best_stream(s->input.format, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+    if (s->stream < 0) return fail("no sound in it");
+    // Only the sound is read here; the pictures have their own reading of the file.
+    for (unsigned i = 0; i < s->input.format->nb_streams; ++i)
+        if (int(i) != s->stream) s->input.format->streams[i]->discard = AVDISCARD_ALL;
+    if (!OpenCodec(s->input.format->streams[s->stream], s->codec.codec, why)) return fail("sound: " + why);
+    AVCodecContext* codec = s->codec.codec;
     const int rate = codec->sample_rate;
     if (rate <= 0) return fail("the sound has no sample rate");
+    if (!s->packet.packet || !s->frame.frame) return fail("out of memory");
 
     AVChannelLayout inLayout;
     if (codec->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC || codec->ch_layout.nb_channels <= 0) {
@@ -431,70 +478,98 @@ std::shared_ptr<AudioClip> MovieDecoder::DecodeAudio(std::string* error) {
     } else {
         ff->av_channel_layout_copy(&inLayout, &codec->ch_layout);
     }
-    const int channels = std::min(inLayout.nb_channels, 2);
+    s->channels = std::min(inLayout.nb_channels, 2);
     AVChannelLayout outLayout;
-    ff->av_channel_layout_default(&outLayout, channels);
-    SwrContext* swr = nullptr;
-    int r = ff->swr_alloc_set_opts2(&swr, &outLayout, AV_SAMPLE_FMT_S16, rate, &inLayout, codec->sample_fmt,
-                                    rate, 0, nullptr);
+    ff->av_channel_layout_default(&outLayout, s->channels);
+    int r = ff->swr_alloc_set_opts2(&s->swr, &outLayout, AV_SAMPLE_FMT_S16, rate, &inLayout,
+                                    codec->sample_fmt, rate, 0, nullptr);
     ff->av_channel_layout_uninit(&inLayout);
     ff->av_channel_layout_uninit(&outLayout);
-    struct SwrHolder {
-        SwrContext*& swr;
-        ~SwrHolder() { ff->swr_free(&swr); }
-    } swrHolder{swr};
-    if (r < 0 || !swr || (r = ff->swr_init(swr)) < 0)
+    if (r < 0 || !s->swr || (r = ff->swr_init(s->swr)) < 0)
         return fail("cannot convert the sound (" + AvError(r) + ")");
+    impl_->soundRate = rate;
+    impl_->soundChannels = s->channels;
+    sound_ = std::move(s);
+    return true;
+}
 
-    std::vector<int16_t> samples;
-    PacketHolder packet;
-    FrameHolder frame;
-    if (!packet.packet || !frame.frame) return fail("out of memory");
-    auto convert = [&](const AVFrame* f) -> bool {
-        const int inCount = f ? f->nb_samples : 0;
-        const int room = ff->swr_get_out_samples(swr, inCount);
-        if (room <= 0) return true;
-        const std::size_t at = samples.size();
-        samples.resize(at + std::size_t(room) * std::size_t(channels));
-        std::uint8_t* out[1] = {reinterpret_cast<std::uint8_t*>(samples.data() + at)};
-        const int got = ff->swr_convert(
-            swr, out, room, f ? const_cast<const std::uint8_t**>(f->extended_data) : nullptr, inCount);
-        if (got < 0) return false;
-        samples.resize(at + std::size_t(got) * std::size_t(channels));
-        return true;
-    };
-    auto drain = [&]() -> int {
-        for (;;) {
-            int d = ff->avcodec_receive_frame(codec, frame.frame);
-            if (d == AVERROR(EAGAIN) || d == AVERROR_EOF) return 0;
-            if (d < 0) return d;
-            bool ok = convert(frame.frame);
-            ff->av_frame_unref(frame.frame);
-            if (!ok) return AVERROR(EINVAL);
-        }
+bool MovieDecoder::NextSound(std::vector<int16_t>& out) {
+    if (!sound_ || sound_->finished) return false;
+    Sound& s = *sound_;
+    auto fail = [&](const std::string& why) {
+        s.finished = true;
+        soundError_ = "Movie " + path_ + ": " + why;
+        return false;
     };
     for (;;) {
-        r = ff->av_read_frame(input.format, packet.packet);
-        if (r == AVERROR_EOF) break;
+        int r = ff->avcodec_receive_frame(s.codec.codec, s.frame.frame);
+        if (r == 0) {
+            const bool ok = s.Convert(s.frame.frame, out);
+            ff->av_frame_unref(s.frame.frame);
+            if (!ok) return fail("cannot convert the sound");
+            return true;
+        }
+        if (r == AVERROR_EOF || (r == AVERROR(EAGAIN) && s.flushing)) {
+            s.finished = true;
+            const std::size_t before = out.size();
+            if (!s.Convert(nullptr, out)) return fail("cannot convert the sound");
+            return out.size() > before;
+        }
+        if (r != AVERROR(EAGAIN)) return fail("cannot decode the sound (" + AvError(r) + ")");
+        r = ff->av_read_frame(s.input.format, s.packet.packet);
+        if (r == AVERROR_EOF) {
+            s.flushing = true;
+            ff->avcodec_send_packet(s.codec.codec, nullptr);
+            continue;
+        }
         if (r < 0) return fail("cannot read the sound (" + AvError(r) + ")");
-        if (packet.packet->stream_index == stream) {
-            r = ff->avcodec_send_packet(codec, packet.packet);
-            if (r < 0 && r != AVERROR_INVALIDDATA) {
-                ff->av_packet_unref(packet.packet);
+        if (s.packet.packet->stream_index == s.stream) {
+            r = ff->avcodec_send_packet(s.codec.codec, s.packet.packet);
+            if (r < 0 && r != AVERROR_INVALIDDATA && r != AVERROR(EAGAIN)) {
+                ff->av_packet_unref(s.packet.packet);
                 return fail("cannot decode the sound (" + AvError(r) + ")");
             }
         }
-        ff->av_packet_unref(packet.packet);
-        if ((r = drain()) < 0) return fail("cannot decode the sound (" + AvError(r) + ")");
+        ff->av_packet_unref(s.packet.packet);
     }
-    ff->avcodec_send_packet(codec, nullptr);
-    if ((r = drain()) < 0) return fail("cannot decode the sound (" + AvError(r) + ")");
-    if (!convert(nullptr)) return fail("cannot convert the sound");
+}
 
-    auto clip = AudioClip::FromSamples(std::filesystem::path(path_).stem().string(), rate, channels,
-                                       std::move(samples));
-    if (!clip) return fail("the sound track is empty");
+int MovieDecoder::soundRate() const { return impl_ ? impl_->soundRate : 0; }
+int MovieDecoder::soundChannels() const { return impl_ ? impl_->soundChannels : 0; }
+
+std::shared_ptr<AudioClip> MovieDecoder::DecodeAudio(std::string* error) {
+    if (error) error->clear();
+    if (!impl_) {
+        if (error) *error = "Movie " + path_ + ": not open";
+        return nullptr;
+    }
+    if (!impl_->hasAudio) return nullptr;
+    MovieDecoder whole;
+    if (!whole.Open(path_, error) || !whole.OpenSound(error)) return nullptr;
+    std::vector<int16_t> samples;
+    while (whole.NextSound(samples)) {
+    }
+    if (!whole.soundError().empty()) {
+        if (error) *error = whole.soundError();
+        return nullptr;
+    }
+    auto clip = AudioClip::FromSamples(std::filesystem::path(path_).stem().string(), whole.soundRate(),
+                                       whole.soundChannels(), std::move(samples));
+    if (!clip && error) *error = "Movie " + path_ + ": the sound track is empty";
     return clip;
+}
+
+MovieDecoder::MovieDecoder() = default;
+MovieDecoder::~MovieDecoder() = default;
+
+void MovieDecoder::FlushLog() {
+    std::vector<std::string> lines;
+    {
+        HeldLines& held = Held();
+        std::lock_guard lock(held.mutex);
+        lines.swap(held.lines);
+    }
+    for (const std::string& line : lines) log::Debug(line);
 }
 
 }  // namespace nf

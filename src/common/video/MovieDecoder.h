@@ -1,5 +1,6 @@
 // Reads a movie file (H.264 video and AAC sound in .mp4, or anything else FFmpeg reads): video frames one
-// at a time as RGBA pictures with their presentation times, and the whole sound track at once as a clip.
+// at a time as RGBA pictures with their presentation times, and the sound a piece at a time (from a
+// reading of the file of its own, so pictures and sound can be decoded at their own pace).
 // One thread at a time per decoder; every error names the file. FFmpeg's libraries are loaded when the
 // first movie opens, not with the game: without them a movie fails to open, and says why.
 #pragma once
@@ -53,15 +54,32 @@ class MovieDecoder {
     bool NextFrame(MovieFrame& out);
     const std::string& error() const { return error_; }
 
+    // The sound's rate and channels (1 or 2: more are mixed down) as the file states them; 0 without sound.
+    int soundRate() const;
+    int soundChannels() const;
+    // Starts reading the sound (after Open). False, with the reason, when there is none or it cannot be
+    // decoded.
+    bool OpenSound(std::string* error);
+    // Appends the next piece of the sound (16-bit, interleaved). False at its end, or on an error (then
+    // soundError() says what went wrong).
+    bool NextSound(std::vector<int16_t>& out);
+    const std::string& soundError() const { return soundError_; }
+
     // The whole sound track as 16-bit PCM at its own rate, mono or stereo (more channels are mixed down).
     // Null when the movie has no sound, or (with `error` set) when it cannot be decoded.
     std::shared_ptr<AudioClip> DecodeAudio(std::string* error);
 
+    // Passes FFmpeg's own complaints on to the debug log; main thread (decoding threads hold them back).
+    static void FlushLog();
+
   private:
     struct Impl;
+    struct Sound;
     std::unique_ptr<Impl> impl_;
+    std::unique_ptr<Sound> sound_;
     std::string path_;
     std::string error_;
+    std::string soundError_;
 };
 
 }  // namespace nf

@@ -10,6 +10,7 @@
 #include "common/input/Input.h"
 #include "common/render/Camera.h"
 #include "common/video/MovieDecoder.h"
+#include "common/video/MovieReader.h"
 
 namespace nf {
 
@@ -34,12 +35,11 @@ void MovieScreen::OnDestroy() {
 struct MoviePlayer::Playback {
     MovieOperation operation;
     std::string file;
-    MovieDecoder decoder;
+    MovieReader reader;
     MovieFrame shown;
-    MovieFrame pending;
-    bool hasPending = false;
-    bool videoOver = false;
-    double videoEnd = 0;  // when the last frame decoded so far leaves the screen
+    bool soundErrorSeen = false;
+    bool anyShown = false;
+    double videoEnd = 0;  // when the last picture shown so far leaves the screen
     std::shared_ptr<Texture> texture;
     std::shared_ptr<AudioClip> sound;
     VoiceId voice;
@@ -90,28 +90,24 @@ MovieOperation MoviePlayer::Start(const std::string& file, bool cancelOnTouch, C
     std::string path = FindContentFile(file);
     if (path.empty()) path = file;
     std::string error;
-    if (!p->decoder.Open(path, &error)) {
+    if (!p->reader.Open(path, &error)) {
         std::error_code ec;
         if (!std::filesystem::exists(path, ec))
             error = "Movie " + file + ": no such file in the content folders";
         return failNow(error);
     }
-    if (!p->decoder.NextFrame(p->shown)) {
-        return failNow(p->decoder.error().empty() ? "Movie " + path + ": no pictures in it"
-                                                  : p->decoder.error());
-    }
-    p->videoEnd = p->shown.time + p->decoder.frameDuration();
-    p->sound = p->decoder.DecodeAudio(&error);
-    if (!p->sound && !error.empty()) log::Warning(error + "; playing it without sound");
+    p->sound = p->reader.sound();
 
     p->file = file;
     p->cancelOnTouch = cancelOnTouch;
     p->startFrame = world_.time().frameCount;
+    // The background until the first picture is decoded, a moment later.
     p->texture = std::make_shared<Texture>();
     p->texture->name = file;
-    p->texture->width = p->shown.width;
-    p->texture->height = p->shown.height;
-    p->texture->rgba = p->shown.rgba;
+    p->texture->width = 1;
+    p->texture->height = 1;
+    p->texture->rgba = {std::uint8_t(background.r * 255), std::uint8_t(background.g * 255),
+                        std::uint8_t(background.b * 255), 255};
     p->texture->mipmaps = false;
 
     GameObject* root = world_.CreateObject("Movie");
@@ -138,8 +134,8 @@ MovieOperation MoviePlayer::Start(const std::string& file, bool cancelOnTouch, C
     p->screen = screen;
 
     if (p->sound) p->voice = world_.Service<AudioSystem>().device().Play(p->sound, 1.0f, false);
-    log::Info("Movie " + file + ": playing " + std::to_string(p->shown.width) + "x" +
-              std::to_string(p->shown.height) + (p->sound ? " with sound" : " without sound"));
+    log::Info("Movie " + file + ": playing " + std::to_string(p->reader.width()) + "x" +
+              std::to_string(p->reader.height()) + (p->sound ? " with sound" : " without sound"));
     current_ = std::move(p);
     Fit();
     return op;
@@ -173,7 +169,7 @@ void MoviePlayer::Fit() {
     if (s.x <= 0 || s.y <= 0) return;
     if (Camera* cam = p.camera.get()) cam->orthographicSize = s.y * 0.5f;  // one unit per pixel
     // As large as fits, with bars on the two sides that are left over.
-    const float aspect = std::max(p.decoder.displayAspect(), 1e-3f);
+    const float aspect = std::max(p.reader.displayAspect(), 1e-3f);
     Vec2 size = s.x / s.y > aspect ? Vec2(s.y * aspect, s.y) : Vec2(s.x, s.x / aspect);
     if (MovieScreen* screen = p.screen.get()) screen->transform().setLocalScale({size.x, size.y, 1});
 }
@@ -202,31 +198,32 @@ void MoviePlayer::Advance(World& world) {
     else if (!firstFrame)
         p.clock += world.time().deltaTime;
 
+    MovieDecoder::FlushLog();
+    // Only the game's live loop runs on the wall clock; any other run (fixed step, tests, tools) shows
+    // every picture when it is due, however fast its frames go by.
+    p.reader.setWaitForDue(world.time().fixedStep > 0 || world.time().realtime <= 0);
     bool changed = false;
-    for (;;) {
-        if (!p.hasPending && !p.videoOver) {
-            p.hasPending = p.decoder.NextFrame(p.pending);
-            if (!p.hasPending) {
-                p.videoOver = true;
-                if (!p.decoder.error().empty()) return Finish(false, p.decoder.error());
-            } else {
-                p.videoEnd = std::max(p.videoEnd, p.pending.time + p.decoder.frameDuration());
-            }
-        }
-        if (!p.hasPending || p.pending.time > p.clock) break;
-        std::swap(p.shown, p.pending);
-        p.hasPending = false;
-        changed = true;
+    while (p.reader.TakeDue(p.clock, p.shown)) {
+        p.videoEnd = std::max(p.videoEnd, p.shown.time + p.reader.frameDuration());
+        changed = p.anyShown = true;
     }
+    if (const std::string error = p.reader.error(); !error.empty()) return Finish(false, error);
+    if (!p.soundErrorSeen && p.sound)
+        if (const std::string error = p.reader.soundError(); !error.empty()) {
+            log::Warning(error + "; the pictures go on without it");
+            p.soundErrorSeen = true;
+        }
     if (changed) {
         Texture& t = *p.texture;
         t.width = p.shown.width;
         t.height = p.shown.height;
-        t.rgba.swap(p.shown.rgba);  // the old pixels are overwritten by the next frame decoded
+        t.rgba.swap(p.shown.rgba);  // the old pixels go back to the reader, to be decoded into again
         ++t.version;
     }
 
-    if (p.videoOver && !p.hasPending && p.clock >= p.videoEnd && !sounding) return Finish(false);
+    if (p.reader.picturesOver() && !p.anyShown)
+        return Finish(false, "Movie " + p.file + ": no pictures in it");
+    if (p.reader.picturesOver() && p.clock >= p.videoEnd && !sounding) return Finish(false);
     Fit();
 }
 

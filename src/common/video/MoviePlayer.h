@@ -7,8 +7,8 @@
 // camera that draws last (depth kCameraDepth, clearing to the background) and sees only kLayer, and the
 // picture, far from anything a scene camera can see. They are made by Play and destroyed when the movie
 // ends. The movie clock follows the sound while there is sound (so picture and sound stay together on a
-// slow device) and game time otherwise; decoding happens on the main thread when the player advances,
-// after the audio, so a frame is never shown before its sound.
+// slow device) and game time otherwise. Pictures and sound are decoded on a thread of their own, ahead of
+// the frame that shows them (MovieReader); the player only swaps the picture that is due into its texture.
 #pragma once
 
 #include <memory>
@@ -23,7 +23,7 @@
 namespace nf {
 
 class Camera;
-class MovieDecoder;
+class MovieReader;
 class MoviePlayer;
 struct MovieFrame;
 

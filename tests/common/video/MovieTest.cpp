@@ -1,17 +1,21 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <thread>
 
 #include "TestSupport.h"
+#include "common/audio/AudioTestHelpers.h"
 #include "common/core/GameObject.h"
 #include "common/render/Camera.h"
 #include "common/video/MovieDecoder.h"
 #include "common/video/MoviePlayer.h"
+#include "common/video/MovieReader.h"
 
 namespace nf {
 namespace {
@@ -118,6 +122,74 @@ TEST_F(MovieDecoderTest, DecodesPicturesAtTheirTimesTheRightWayUpAndTheWholeSoun
     for (std::size_t i = 1; i < sound->samples.size(); ++i)
         crossings += (sound->samples[i - 1] < 0) != (sound->samples[i] < 0);
     EXPECT_NEAR(crossings / sound->length(), 880, 40);
+}
+
+// --- decoding ahead, on the reader's thread
+
+using MovieReaderTest = MovieFiles;
+
+TEST_F(MovieReaderTest, DecodesPicturesAndSoundAheadOfTheFrameThatShowsThem) {
+    MAKE_MOVIE_OR_SKIP(path, "ahead.mp4");
+    MovieReader reader;
+    std::string error;
+    ASSERT_TRUE(reader.Open(path, &error)) << error;
+    EXPECT_EQ(reader.width(), 64);
+    EXPECT_EQ(reader.height(), 48);
+    // Nothing is asked for, yet the first pictures get ready on their own.
+    double first = -1;
+    for (int i = 0; i < 500 && !reader.NextTime(first); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    EXPECT_EQ(first, 0.0);
+
+    // Due pictures come in order, none before its time; waiting makes a fast clock see every one.
+    reader.setWaitForDue(true);
+    MovieFrame f;
+    std::vector<double> times;
+    for (double clock = 0; clock < 1.5; clock += 0.05) {
+        while (reader.TakeDue(clock, f)) {
+            EXPECT_LE(f.time, clock + 1e-9);
+            ASSERT_EQ(f.rgba.size(), 64u * 48u * 4u);
+            times.push_back(f.time);
+        }
+    }
+    ASSERT_EQ(times.size(), 10u);
+    for (std::size_t i = 0; i < times.size(); ++i) EXPECT_NEAR(times[i], 0.1 * double(i), 1e-6);
+    EXPECT_TRUE(reader.picturesOver());
+    EXPECT_EQ(reader.error(), "");
+
+    // The sound streams out of the same reading, sample for sample what decoding it whole gives.
+    auto sound = reader.sound();
+    ASSERT_TRUE(sound);
+    EXPECT_TRUE(sound->isStreamed());
+    auto heard = test::DecodedWhole(*sound);
+    MovieDecoder whole;
+    ASSERT_TRUE(whole.Open(path, &error)) << error;
+    auto expected = whole.DecodeAudio(&error);
+    ASSERT_TRUE(heard && expected) << error;
+    EXPECT_EQ(heard->samples, expected->samples);
+    EXPECT_EQ(reader.soundError(), "");
+    EXPECT_EQ(sound->stream->Open(&error), nullptr) << "one voice plays a movie's sound";
+}
+
+TEST_F(MovieReaderTest, StopsItsThreadWhenItGoesAwayHalfWay) {
+    MAKE_MOVIE_OR_SKIP(path, "halfway.mp4");
+    std::shared_ptr<AudioClip> sound;
+    {
+        MovieReader reader;
+        ASSERT_TRUE(reader.Open(path, nullptr));
+        sound = reader.sound();
+        MovieFrame f;
+        reader.setWaitForDue(true);
+        EXPECT_TRUE(reader.TakeDue(0.0, f));
+    }
+    // A voice that still held the sound hears it end, rather than wait for a thread that is gone.
+    ASSERT_TRUE(sound);
+    auto rest = sound->stream->Open(nullptr);
+    ASSERT_TRUE(rest);
+    std::vector<int16_t> buffer(4096);
+    while (rest->Read(buffer.data(), 4096) > 0) {
+    }
+    EXPECT_TRUE(rest->ended());
 }
 
 TEST_F(MovieDecoderTest, MovieWithoutSoundHasNoClip) {
