@@ -57,10 +57,10 @@ float ShapeSettings::Contrast(Color a, Color b) {
 Color ShapeSettings::FlashColor(Color resting) {
     const Color white{1, 1, 1, 1};
     if (Contrast(white, resting) >= 3.0f) return white;
-    // A light face blinks to a deep colour of its own family, so the blink back to its resting colour
-    // passes through brighter versions of it: yellow or orange through blue would pass through olive and
-    // brown, green through red through brown.
-    const Color deep[] = {{0.08f, 0.16f, 0.62f, 1}, {0.5f, 0, 0.1f, 1}, {0.02f, 0.32f, 0.1f, 1}};
+    // A light face blinks to a strong colour of its own family, so the blink back to its resting colour
+    // passes through bright ones: yellow blinks red (through orange; through blue it would pass olive),
+    // green and light blue deep green, white and grey deep blue.
+    const Color deep[] = {{0.08f, 0.16f, 0.62f, 1}, {0.86f, 0.08f, 0.06f, 1}, {0.02f, 0.32f, 0.1f, 1}};
     const Color* best = &deep[0];  // deep blue marks the colourless ones (white, the grey of distractors)
     if (float h = Hue(resting); h >= 0) {
         float nearest = 1e9f;

@@ -30,10 +30,10 @@ struct ShapeSettings {
     static const std::vector<std::string>& names();
 
     // The colour a hint flashes a face to from its resting colour: white lifts a dark face; a light one
-    // (grey, white, yellow, orange, green...) blinks to a deep colour of its own family (deep red for the
-    // warm ones, deep green, deep blue for the colourless), so the blink never passes through a muddy
-    // colour. For every colour of the table and the grey of distractor puzzles the flash differs from the
-    // face by a contrast of 3:1 or more.
+    // blinks to a strong colour of its own family (red for yellow, deep green for green and light blue,
+    // deep blue for white and grey), so the blink never passes through a muddy colour. For every colour of
+    // the table and the grey of distractor puzzles the flash differs from the face by a contrast of 3:1 or
+    // more.
     static Color FlashColor(Color resting);
     // How far apart two colours look: the ratio of their relative luminances (each plus 0.05), 1 to 21.
     static float Contrast(Color a, Color b);
