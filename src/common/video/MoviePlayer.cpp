@@ -1,6 +1,7 @@
 #include "common/video/MoviePlayer.h"
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 
 #include "common/audio/AudioSource.h"
@@ -172,6 +173,14 @@ void MoviePlayer::Fit() {
     const float aspect = std::max(p.reader.displayAspect(), 1e-3f);
     Vec2 size = s.x / s.y > aspect ? Vec2(s.y * aspect, s.y) : Vec2(s.x, s.x / aspect);
     if (MovieScreen* screen = p.screen.get()) screen->transform().setLocalScale({size.x, size.y, 1});
+    // Shown pixel for pixel, the picture needs no filtering, which costs a software driver dearly on
+    // every pixel of the screen.
+    const bool oneToOne = std::abs(size.x - float(p.reader.width())) < 0.5f &&
+                          std::abs(size.y - float(p.reader.height())) < 0.5f;
+    if (p.texture && p.texture->linearFilter == oneToOne) {
+        p.texture->linearFilter = !oneToOne;
+        ++p.texture->version;
+    }
 }
 
 void MoviePlayer::Advance(World& world) {
