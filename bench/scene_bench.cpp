@@ -162,6 +162,10 @@ int main(int argc, char** argv) {
 
     std::vector<std::string> scenes =
         argc > 1 ? std::vector<std::string>(argv + 1, argv + argc) : ShippedScenes();
+    {
+        Pair e = MeasureInTurns(empty, empty);
+        std::printf("empty frame %.2f ms (cpu %.2f ms)\n", e.empty, e.emptyCpu);
+    }
     std::printf(
         "whole off-screen frame at 1280x720, medians of 120 frames taken in turns with the empty frame\n"
         "(goal: scene at most x%.1f of the empty frame; first frame after the load at most %.1f ms)\n",
@@ -179,9 +183,9 @@ int main(int argc, char** argv) {
         const RenderReport report = gPlatform->lastRenderReport();
         for (int i = 0; i < 89; ++i) Frame(w);
         const Pair p = MeasureInTurns(empty, w);
-        std::printf("  %-20s %6.2f ms  x%.2f %s (cpu x%.2f)   first frame %6.1f ms %s\n", name.c_str(),
-                    p.scene, p.ratio(), p.ratio() <= kRatioGoal ? "ok  " : "OVER", p.cpuRatio(), firstMs,
-                    firstMs <= kFrameGoalMs ? "ok" : "OVER");
+        std::printf("  %-20s %6.2f ms  x%.2f %s (cpu %5.2f ms x%.2f)   first frame %6.1f ms %s\n",
+                    name.c_str(), p.scene, p.ratio(), p.ratio() <= kRatioGoal ? "ok  " : "OVER", p.sceneCpu,
+                    p.cpuRatio(), firstMs, firstMs <= kFrameGoalMs ? "ok" : "OVER");
         if (firstMs > kFrameGoalMs)
             std::printf("      first frame: logic %.1f ms; %s\n", logic, report.Describe().c_str());
         ratio.Offer(name, p.ratio());
@@ -211,8 +215,9 @@ int main(int argc, char** argv) {
             });
             const std::string label =
                 std::string("sub-level select, level 3, ") + (turning ? "turning" : "still");
-            std::printf("  %-36s %6.2f ms  x%.2f %s (cpu x%.2f; empty %.2f ms)\n", label.c_str(), p.scene,
-                        p.ratio(), p.ratio() <= kRatioGoal ? "ok  " : "OVER", p.cpuRatio(), p.empty);
+            std::printf("  %-36s %6.2f ms  x%.2f %s (cpu %5.2f ms x%.2f; empty %.2f ms)\n", label.c_str(),
+                        p.scene, p.ratio(), p.ratio() <= kRatioGoal ? "ok  " : "OVER", p.sceneCpu,
+                        p.cpuRatio(), p.empty);
             ratio.Offer(label, p.ratio());
         }
         GameData::ResetForNewProcess();

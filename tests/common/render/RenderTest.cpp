@@ -358,6 +358,30 @@ TEST_F(RenderTest, WarmsUpInItsSecondFrameWhenAsked) {
     ExpectColor(At(1, 1), kBackground, "the background");
 }
 
+// A 2D camera above a 3D one lays its see-through pictures over the solids (it draws once the solids'
+// samples are resolved); a 2D camera that keeps the depth before it still has its pictures hidden by it.
+TEST_F(RenderTest, OverlayCamerasDrawOverTheSolidsBelow) {
+    Camera* solids = MakeCamera({0, 0, -3}, kBackground, "Solids");
+    solids->depth = 0;
+    MakeRenderer("Red", Mesh::Quad(), MakeMaterial(ShaderKind::Unlit, kRed));
+    Camera* overlay = MakeCamera({0, 0, -3}, kBackground, "Overlay");
+    overlay->depth = 1;
+    overlay->clearFlags = CameraClear::Depth;
+    overlay->cullingMask = LayerBit(5);
+    solids->cullingMask = ~LayerBit(5);
+    MakeRenderer("Glass", Mesh::Quad(), MakeMaterial(ShaderKind::Sprite, {0, 1, 0, 0.5f}), {0.5f, 0, 0.5f},
+                 5);
+    Draw();
+    ExpectColor(At(Project(*solids, {0.25f, 0, 0})), {0.5f, 0.5f, 0, 1}, "red under half green", 4);
+    ExpectColor(At(Project(*solids, {-0.35f, 0, 0})), kRed, "red beside the glass");
+    ExpectColor(At(1, 1), kBackground, "the background");
+
+    // Keeping the depth: the glass behind the red quad is hidden where the quad is.
+    overlay->clearFlags = CameraClear::Nothing;
+    Draw("-keeping-depth");
+    ExpectColor(At(Project(*solids, {0.25f, 0, 0})), kRed, "glass behind the red quad");
+}
+
 TEST_F(RenderTest, HalfTransparentSpriteBlendsToGrey) {
     MakeCamera({0, 0, -3}, Color::Black());
     MakeRenderer("Glass", Mesh::Quad(), MakeMaterial(ShaderKind::Sprite, {1, 1, 1, 0.5f}));

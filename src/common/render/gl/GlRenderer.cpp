@@ -699,13 +699,14 @@ struct GlRenderer::Impl {
         struct Buffer {
             GLuint fbo = 0, color = 0, depth = 0, texture = 0;
         };
-        std::array<Buffer, 2> buffers;
+        // The multisampled frame, a camera's picture, and the resolved frame that 2D cameras draw over.
+        std::array<Buffer, 3> buffers;
         for (std::size_t b = 0; b < buffers.size(); ++b) {
             Buffer& buf = buffers[b];
-            const int n = b == 0 ? samples : 0;  // the frame's own multisampling, then a camera's picture
+            const int n = b == 0 ? samples : 0;
             glGenFramebuffers(1, &buf.fbo);
             glBindFramebuffer(GL_FRAMEBUFFER, buf.fbo);
-            if (b == 0) {
+            if (b != 1) {
                 glGenRenderbuffers(1, &buf.color);
                 glBindRenderbuffer(GL_RENDERBUFFER, buf.color);
                 glRenderbufferStorageMultisample(GL_RENDERBUFFER, n, GL_RGBA8, kSide, kSide);
@@ -717,6 +718,7 @@ struct GlRenderer::Impl {
                 SetSampling(true, false);
                 glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, buf.texture, 0);
             }
+            if (b == 2) continue;  // no depth
             glGenRenderbuffers(1, &buf.depth);
             glBindRenderbuffer(GL_RENDERBUFFER, buf.depth);
             glRenderbufferStorageMultisample(GL_RENDERBUFFER, n, GL_DEPTH24_STENCIL8, kSide, kSide);
@@ -744,6 +746,7 @@ struct GlRenderer::Impl {
         const Mat4 identity(1.0f);
         int drawn = 0;
         for (const Buffer& buf : buffers) {
+            const bool overlay = &buf == &buffers[2];  // only see-through pictures are drawn there
             glBindFramebuffer(GL_FRAMEBUFFER, buf.fbo);
             if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) continue;
             glDisable(GL_SCISSOR_TEST);
@@ -754,10 +757,11 @@ struct GlRenderer::Impl {
                 UseProgram(p.id);
                 glUniformMatrix4fv(p.projection, 1, GL_FALSE, glm::value_ptr(identity));
                 glUniformMatrix4fv(p.modelView, 1, GL_FALSE, glm::value_ptr(identity));
+                if (overlay && look % kLooks == std::size_t(ShaderKind::Lit)) continue;
                 for (bool blended : {false, true})
                     for (bool depthTest : {true, false})
                         for (GLuint picture : pictures) {
-                            if (plain && picture != whiteTexture) continue;
+                            if ((plain && picture != whiteTexture) || (overlay && !blended)) continue;
                             BindTexture(picture);
                             SetBlend(blended);
                             SetDepthTest(depthTest);
@@ -774,7 +778,7 @@ struct GlRenderer::Impl {
             glDeleteFramebuffers(1, &buf.fbo);
             if (buf.color) glDeleteRenderbuffers(1, &buf.color);
             if (buf.texture) glDeleteTextures(1, &buf.texture);
-            glDeleteRenderbuffers(1, &buf.depth);
+            if (buf.depth) glDeleteRenderbuffers(1, &buf.depth);
         }
         for (std::size_t i = 1; i < pictures.size(); ++i) glDeleteTextures(1, &pictures[i]);
         state.texture = ~0u;
@@ -882,6 +886,16 @@ struct GlRenderer::Impl {
             return a.sequence < b.sequence;
         });
         return pass;
+    }
+
+    // Whether a screen camera's drawing needs the multisampled buffer: solids (their edges are smoothed by
+    // the samples), anything opaque (it writes depth), or a camera that keeps the depth before it.
+    static bool NeedsSamples(const CameraPass& pass) {
+        if (pass.empty()) return false;
+        if (pass.cam->clearFlags == CameraClear::Nothing || !pass.opaque.empty()) return true;
+        for (const DrawItem& item : pass.transparent)
+            if (item.material->shader == ShaderKind::Lit) return true;
+        return false;
     }
 
     void DrawPass(const CameraPass& pass, GLuint fbo, GLuint targetTexture) {
@@ -1054,13 +1068,6 @@ struct GlRenderer::Impl {
         std::stable_partition(cameras.begin(), cameras.end(),
                               [](Camera* c) { return c->targetTexture != nullptr; });
 
-        glBindFramebuffer(GL_FRAMEBUFFER, drawFbo);
-        glDisable(GL_SCISSOR_TEST);
-        glViewport(0, 0, w, h);
-        SetDepthWrite(true);
-        glClearColor(0, 0, 0, 1);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-
         // Cameras drawing into the same picture draw together, by depth, or not at all this frame.
         struct TargetGroup {
             std::shared_ptr<Texture> texture;
@@ -1068,6 +1075,7 @@ struct GlRenderer::Impl {
             std::vector<CameraPass> passes;
         };
         std::vector<TargetGroup> groups;
+        std::vector<CameraPass> screen;
         for (Camera* cam : cameras) {
             if (Texture* t = cam->targetTexture.get()) {
                 if (!t->renderTarget) {
@@ -1085,16 +1093,35 @@ struct GlRenderer::Impl {
                 it->passes.push_back(Collect(*cam, visible, {float(t->width), float(t->height)}));
                 report.gatherMs += NowMs() - start;
             } else {
-                DrawTargets(groups, world.time().time);
                 const double start = NowMs();
-                CameraPass pass = Collect(*cam, visible, {float(w), float(h)});
+                screen.push_back(Collect(*cam, visible, {float(w), float(h)}));
                 report.gatherMs += NowMs() - start;
-                DrawPass(pass, drawFbo, 0);
             }
         }
+        // Pictures first, so a screen camera showing one sees this frame's.
         DrawTargets(groups, world.time().time);
+
+        // Cameras that draw solids or anything opaque draw into the multisampled buffer. The 2D cameras
+        // above all of them, which only lay see-through pictures over what is there, draw after it has
+        // been resolved, at one sample a pixel: their pictures carry their own soft edges, and the driver
+        // blends a quarter of the samples.
+        std::size_t multisampled = 0;  // screen[0, multisampled) need the samples
+        for (std::size_t i = 0; i < screen.size(); ++i)
+            if (NeedsSamples(screen[i])) multisampled = i + 1;
+        const bool split = drawFbo != frameFbo;
+        glBindFramebuffer(GL_FRAMEBUFFER, split && multisampled == 0 ? frameFbo : drawFbo);
+        glDisable(GL_SCISSOR_TEST);
+        glViewport(0, 0, w, h);
+        SetDepthWrite(true);
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+        for (std::size_t i = 0; i < multisampled; ++i) DrawPass(screen[i], drawFbo, 0);
         hasFrame = true;
-        resolved = false;
+        resolved = split && multisampled == 0;  // then the frame is drawn where it is read
+        if (split && multisampled < screen.size()) {
+            Resolve();
+            for (std::size_t i = multisampled; i < screen.size(); ++i) DrawPass(screen[i], frameFbo, 0);
+        }
         Evict();
 
         // Asked for by the first scene; done in the renderer's second frame, once the first is on the
