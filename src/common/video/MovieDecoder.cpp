@@ -230,6 +230,9 @@ bool OpenCodec(const AVStream* stream, AVCodecContext*& codec, std::string& why)
     int r = ff->avcodec_parameters_to_context(codec, stream->codecpar);
     if (r >= 0) {
         codec->pkt_timebase = stream->time_base;
+        // Decoding several pictures at once on many threads holds each one back until the others are
+        // done: the first picture would come late. One movie needs one thread, its own.
+        codec->thread_count = 1;
         r = ff->avcodec_open2(codec, decoder, nullptr);
     }
     if (r < 0) {
