@@ -263,6 +263,43 @@ void PuzzleFraming::PlaceSlots() {
     }
 }
 
+std::vector<Vec3> PuzzleFraming::PlacePreviewGround(const Camera& cam, const std::vector<Vec3>& points) {
+    // A soft patch of ground under the building, so it stands on something rather than floats on the card.
+    Vec3 lo(1e9f), hi(-1e9f);
+    for (const Vec3& p : points) {
+        lo = glm::min(lo, p);
+        hi = glm::max(hi, p);
+    }
+    GameObject* ground = previewGround_.get();
+    if (!ground) {
+        ground = world().CreateObject("Preview Ground");
+        int layer = 0;
+        while (layer < 31 && !(cam.cullingMask & LayerBit(layer))) ++layer;
+        ground->setLayer(layer);
+        auto* r = ground->AddComponent<MeshRenderer>();
+        r->sharedMesh = Mesh::Sphere(32);
+        auto m = std::make_shared<Material>();
+        m->shader = ShaderKind::Unlit;
+        const Color card = cam.backgroundColor, shade{0.55f, 0.45f, 0.35f, 1};
+        m->color = {card.r + (shade.r - card.r) * 0.22f, card.g + (shade.g - card.g) * 0.22f,
+                    card.b + (shade.b - card.b) * 0.22f, 1};
+        r->materials = {m};
+        previewGround_ = Ref<GameObject>(ground);
+    }
+    // A flattened ball: a patch hugging the building's footprint, a little wider all round, just below it.
+    const float pad = 0.15f * std::max(hi.x - lo.x, hi.z - lo.z);
+    const Vec2 radius{0.5f * (hi.x - lo.x) + pad, 0.5f * (hi.z - lo.z) + pad};
+    const Vec3 centre{0.5f * (lo.x + hi.x), lo.y - 0.05f, 0.5f * (lo.z + hi.z)};
+    ground->transform().setPosition(centre);
+    ground->transform().setLocalScale({2 * radius.x, 0.001f, 2 * radius.y});
+    std::vector<Vec3> rim;
+    for (int k = 0; k < 16; ++k) {
+        const float a = float(k) * (6.2831853f / 16);
+        rim.push_back(centre + Vec3(std::cos(a) * radius.x, 0, std::sin(a) * radius.y));
+    }
+    return rim;
+}
+
 std::vector<Vec2> PuzzleFraming::BuiltOnScreen(const std::vector<Vec3>& picture) {
     // The picture is the finished building, built the same way round the picture's node as round the
     // stack's.
@@ -306,13 +343,16 @@ void PuzzleFraming::PlacePreview() {
         for (const Vec3& v : mesh->positions) points.push_back(r->transform().TransformPoint(v));
     }
     if (points.empty()) return;
+    // The card frames the building and the ground it stands on.
+    std::vector<Vec3> framed = PlacePreviewGround(*cam, points);
+    framed.insert(framed.end(), points.begin(), points.end());
     Transform& eye = cam->transform();
     eye.setRotation(EulerToQuat({previewPitch, yaw + PreviewTurn(), 0}));
 
     // A card in the top right corner below nothing but the screen's edge, shaped like the building as
     // seen: narrow for a tower, wide for a truck, so the building fills it either way.
     Vec2 lo(1e9f), hi(-1e9f);
-    for (const Vec3& p : points) {
+    for (const Vec3& p : framed) {
         Vec2 q{glm::dot(p, eye.right()), glm::dot(p, eye.up())};
         lo = glm::min(lo, q);
         hi = glm::max(hi, q);
@@ -335,8 +375,8 @@ void PuzzleFraming::PlacePreview() {
     const float w = h * shape;
     previewCard_ = {size.x - w - margin, size.y - h - margin, w, h};
     cam->rect = {previewCard_.x / size.x, previewCard_.y / size.y, w / size.x, h / size.y};
-    const Vec2 inset = 0.08f * Vec2(h, h);
-    FitView(*cam, points, Vec2(previewCard_) + inset, Vec2(previewCard_) + Vec2(w, h) - inset);
+    const Vec2 inset = 0.06f * Vec2(h, h);
+    FitView(*cam, framed, Vec2(previewCard_) + inset, Vec2(previewCard_) + Vec2(w, h) - inset);
 
     if (GameObject* frame = previewFrame.get()) {
         auto* sprite = frame->GetComponent<SlicedSprite>();

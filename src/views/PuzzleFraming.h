@@ -66,6 +66,8 @@ class PuzzleFraming : public Component {
     void PlaceSlots();
     void PlacePreview();
     float PreviewTurn();
+    // Lays a patch of ground under the picture's points; gives points round its rim.
+    std::vector<Vec3> PlacePreviewGround(const Camera& cam, const std::vector<Vec3>& points);
     // Where the finished building on the stack stands on the screen, from the picture's points.
     std::vector<Vec2> BuiltOnScreen(const std::vector<Vec3>& picture);
 
@@ -76,6 +78,7 @@ class PuzzleFraming : public Component {
     };
     std::vector<Spread> spread_;
     std::vector<Ref<GameObject>> cards_;
+    Ref<GameObject> previewGround_;
     Vec2 laidOutFor_{0, 0};
     Vec4 previewCard_{0, 0, 0, 0};
     bool started_ = false;

@@ -72,13 +72,13 @@ TEST_P(PictureCardTest, ShowsTheWholeBuildingLargeFromTheChildsSide) {
         EXPECT_LE(cardHi.y, screen.size.y);
         EXPECT_GE(card.w / screen.pixelsPerMm, 16.0f) << "a card a child can read on this screen";
 
-        // The whole building shows and fills most of its card.
+        // The whole building shows and fills most of its card (which also frames the ground it stands on).
         const Bounds seen = OnScreen(*eye, *picture);
         EXPECT_GE(seen.lo.x, cardLo.x);
         EXPECT_GE(seen.lo.y, cardLo.y);
         EXPECT_LE(seen.hi.x, cardHi.x);
         EXPECT_LE(seen.hi.y, cardHi.y);
-        EXPECT_GT(std::max(seen.size().x / card.z, seen.size().y / card.w), 0.75f)
+        EXPECT_GT(std::max(seen.size().x / card.z, seen.size().y / card.w), 0.7f)
             << "the building fills its card";
 
         // From a little above, so the sides of the shapes show as well as their tops...
