@@ -194,7 +194,10 @@ int main() {
         PacedFrames(w, 30);
         empty = PacedFrames(w, 300);
     }
-    std::printf("movie playback at 1280x720 off-screen, frames paced at 60 Hz:\n");
+    double load[1] = {-1};
+    getloadavg(load, 1);
+    std::printf("movie playback at 1280x720 off-screen, frames paced at 60 Hz (load average %.1f):\n",
+                load[0]);
     const std::string intro = std::string(NETFOLD_CONTENT_DIR) + "/intro_large.mp4";
     if (std::filesystem::exists(intro))
         Measure("the intro", intro, empty);

@@ -57,7 +57,12 @@ int main(int argc, char** argv) {
     const std::string data = (std::filesystem::temp_directory_path() / "netfold-startup-bench").string();
     std::vector<std::string> modes = {"--offscreen"};
     if (std::getenv("DISPLAY")) modes.push_back("--windowed");
-    std::printf("cold start to the first drawn frame (median of 15 starts):\n");
+    double load[1] = {-1};
+    getloadavg(load, 1);
+    std::printf(
+        "cold start to the first drawn frame (median of 15 starts; load average %.1f on %ld cores, "
+        "other programs slow both sides):\n",
+        load[0], sysconf(_SC_NPROCESSORS_ONLN));
     for (const std::string& mode : modes) {
         auto gameRun = [&](const char* frames) {
             std::vector<std::string> a = {game, mode, "--frames", frames, "--no-audio", "--data-dir", data};
