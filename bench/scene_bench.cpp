@@ -29,6 +29,8 @@
 #include "common/core/Log.h"
 #include "common/core/World.h"
 #include "common/render/Camera.h"
+#include "common/render/Mesh.h"
+#include "common/render/MeshRenderer.h"
 #include "common/render/RenderWarmUp.h"
 #include "common/store/KeyValueStore.h"
 #include "menus/SubLevelSelectManager.h"
@@ -163,8 +165,20 @@ int main(int argc, char** argv) {
     std::vector<std::string> scenes =
         argc > 1 ? std::vector<std::string>(argv + 1, argv + argc) : ShippedScenes();
     {
-        Pair e = MeasureInTurns(empty, empty);
-        std::printf("empty frame %.2f ms (cpu %.2f ms)\n", e.empty, e.emptyCpu);
+        // The least a screen with solids costs: one tiny lit cube, so the frame is drawn multisampled and
+        // resolved. Not the goal's yardstick; it tells the cost of 3D itself from that of a scene.
+        World solid;
+        solid.setScreenSize(gPlatform->drawableSize());
+        solid.CreateObject("Main Camera")->AddComponent<Camera>()->transform().setPosition({0, 0, -10});
+        auto* cube = solid.CreateObject("Cube")->AddComponent<MeshRenderer>();
+        cube->sharedMesh = Mesh::Cube();
+        cube->materials.push_back(std::make_shared<Material>());
+        cube->transform().setLocalScale({0.01f, 0.01f, 0.01f});
+        for (int i = 0; i < 10; ++i) Frame(solid);
+        const Pair e = MeasureInTurns(empty, solid);
+        std::printf(
+            "empty frame %.2f ms (cpu %.2f ms); a 3D screen with one tiny solid %.2f ms (cpu %.2f ms)\n",
+            e.empty, e.emptyCpu, e.scene, e.sceneCpu);
     }
     std::printf(
         "whole off-screen frame at 1280x720, medians of 120 frames taken in turns with the empty frame\n"
