@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,12 @@ int RunApp(int argc, char** argv) {
         return 2;
     }
 
+    // The sound card opens while the window and its GL context are made: both take a while on a device,
+    // and neither needs the other. Headless runs are silent; positions still advance with game time.
+    const bool soundCard = cl.platform.audio && cl.platform.mode == PlatformMode::Windowed;
+    std::future<std::unique_ptr<AudioDevice>> opening =
+        std::async(std::launch::async, [soundCard] { return AudioDevice::Open(soundCard); });
+
     std::unique_ptr<Platform> platform;
     if (cl.platform.mode != PlatformMode::Headless) {
         platform = CreateSdlPlatform(cl.platform);
@@ -72,9 +79,7 @@ int RunApp(int argc, char** argv) {
         std::error_code ec;
         std::filesystem::create_directories(cl.screenshotFolder, ec);
     }
-    // Headless runs are silent; positions still advance with game time.
-    std::unique_ptr<AudioDevice> audio =
-        AudioDevice::Open(cl.platform.audio && cl.platform.mode == PlatformMode::Windowed);
+    std::unique_ptr<AudioDevice> audio = opening.get();
     if (!cl.captureAudio.empty() && !audio->StartCapture(cl.captureAudio, &error))
         log::Warning("Cannot capture audio: " + error);
 

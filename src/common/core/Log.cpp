@@ -3,10 +3,13 @@
 #include <cstdio>
 #include <fstream>
 #include <iostream>
+#include <mutex>
 
 namespace nf::log {
 namespace {
 struct State {
+    // Lines may come from more than one thread (the sound card opens beside the window at start-up).
+    std::recursive_mutex mutex;
     Level minimum = Level::Info;
     bool echo = true;
     std::ofstream file;
@@ -34,6 +37,7 @@ const char* Prefix(Level level) {
 
 void Write(Level level, std::string_view line) {
     State& s = state();
+    std::lock_guard lock(s.mutex);
     if (s.sink) s.sink(level, line, s.sinkUser);
     if (level < s.minimum) return;
     if (s.echo) {
@@ -49,6 +53,7 @@ void SetMinimumLevel(Level level) { state().minimum = level; }
 
 bool OpenFile(const std::string& path) {
     State& s = state();
+    std::lock_guard lock(s.mutex);
     if (s.file.is_open()) s.file.close();
     if (path.empty()) return true;
     s.file.open(path, std::ios::app);
@@ -58,8 +63,10 @@ bool OpenFile(const std::string& path) {
 void SetEchoToStderr(bool on) { state().echo = on; }
 
 void SetSink(Sink sink, void* user) {
-    state().sink = sink;
-    state().sinkUser = user;
+    State& s = state();
+    std::lock_guard lock(s.mutex);
+    s.sink = sink;
+    s.sinkUser = user;
 }
 
 }  // namespace nf::log
