@@ -475,14 +475,15 @@ bool MovieDecoder::OpenSound(std::string* error) {
     if (rate <= 0) return fail("the sound has no sample rate");
     if (!s->packet.packet || !s->frame.frame) return fail("out of memory");
 
-    AVChannelLayout inLayout;
+    // Zeroed: copying into a layout first frees what the destination holds, so it must hold nothing.
+    AVChannelLayout inLayout{};
     if (codec->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC || codec->ch_layout.nb_channels <= 0) {
         ff->av_channel_layout_default(&inLayout, std::max(codec->ch_layout.nb_channels, 1));
     } else {
         ff->av_channel_layout_copy(&inLayout, &codec->ch_layout);
     }
     s->channels = std::min(inLayout.nb_channels, 2);
-    AVChannelLayout outLayout;
+    AVChannelLayout outLayout{};
     ff->av_channel_layout_default(&outLayout, s->channels);
     int r = ff->swr_alloc_set_opts2(&s->swr, &outLayout, AV_SAMPLE_FMT_S16, rate, &inLayout,
                                     codec->sample_fmt, rate, 0, nullptr);
