@@ -1,5 +1,7 @@
 #include "menus/CarouselTouchArea.h"
 
+#include <cmath>
+
 #include "common/core/GameObject.h"
 #include "common/core/Log.h"
 #include "common/core/Registry.h"
@@ -47,9 +49,11 @@ void CarouselTouchArea::Start() {
         guiPos = r.min;
         tex = picture->texture;
     }
-    if (!tex || tex->width <= 0 || tex->height <= 0 || tex->rgba.empty()) {
-        log::Warning("CarouselTouchArea " + gameObject().path() +
-                     ": no hit-map picture; taps find no station");
+    // The picture's pixels may go once it is on the GPU; its alpha, which names the stations, stays.
+    std::string error;
+    if (!tex || tex->width <= 0 || tex->height <= 0 || !tex->KeepAlpha(&error)) {
+        log::Warning("CarouselTouchArea " + gameObject().path() + ": no hit-map picture" +
+                     (error.empty() ? "" : " (" + error + ")") + "; taps find no station");
         return;
     }
     imageSheerX = rect.z / float(tex->width);
@@ -72,12 +76,10 @@ bool CarouselTouchArea::AreaContains(Vec2 pixel) {
 
 void CarouselTouchArea::SetIndexBasedOnPixelValue() {
     tapIndex = -1;
-    if (!tex || tex->rgba.empty() || imageSheerX <= 0 || imageSheerY <= 0) return;
+    if (!tex || imageSheerX <= 0 || imageSheerY <= 0) return;
     pixelCoord = (pointer_ - guiPos) / Vec2(imageSheerX, imageSheerY);
-    const int x = int(pixelCoord.x), y = int(pixelCoord.y);
-    if (x < 0 || y < 0 || x >= tex->width || y >= tex->height) return;
-    const std::size_t i = (std::size_t(y) * std::size_t(tex->width) + std::size_t(x)) * 4 + 3;
-    if (i < tex->rgba.size()) tapIndex = StationOfAlpha(tex->rgba[i]);
+    const int alpha = tex->AlphaAt(int(std::floor(pixelCoord.x)), int(std::floor(pixelCoord.y)));
+    if (alpha >= 0) tapIndex = StationOfAlpha(alpha);
 }
 
 void CarouselTouchArea::Tap() {

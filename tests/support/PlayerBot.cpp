@@ -17,6 +17,7 @@ void PlayerBot::Frame() {
     input_.BuildFrame(world_.input());
     world_.Frame(1.0f / 60.0f);
     ++frames_;
+    if (afterFrame_) afterFrame_();
 }
 
 void PlayerBot::Note(const char* event, Vec2 p) {

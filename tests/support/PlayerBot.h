@@ -3,6 +3,7 @@
 // a point outside the screen is held at its edge and counted in outsideWindow().
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,8 @@ class PlayerBot {
     // (`netfold --script`), numbered by the frame that reads it, so a run can be played again by the game.
     void Record(std::vector<std::string>* lines) { record_ = lines; }
     long framesPlayed() const { return frames_; }
+    // Runs after every frame the bot plays: a benchmark draws the frame there.
+    void AfterEachFrame(std::function<void()> f) { afterFrame_ = std::move(f); }
 
   private:
     bool PickPoint(Fold& face, Vec2& pixel) const;
@@ -67,6 +70,7 @@ class PlayerBot {
     float path_ = 0;
     std::vector<std::string>* record_ = nullptr;
     long frames_ = 0;
+    std::function<void()> afterFrame_;
 };
 
 }  // namespace nf

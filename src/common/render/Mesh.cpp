@@ -1,6 +1,8 @@
 #include "common/render/Mesh.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <utility>
 
 #include "common/core/Assets.h"
@@ -116,29 +118,82 @@ std::shared_ptr<Mesh> Mesh::Sphere(int segments) {
     return m;
 }
 
-std::shared_ptr<Texture> Texture::LoadFile(const std::string& path, std::string* error) {
-    int w = 0, h = 0, n = 0;
+namespace {
+// RGBA8 pixels of a picture file, bottom row first (as textures are sampled, v = 0 at the bottom).
+bool DecodePicture(const std::string& path, int& w, int& h, std::vector<std::uint8_t>& rgba,
+                   std::string* error) {
+    int n = 0;
     stbi_uc* data = stbi_load(path.c_str(), &w, &h, &n, 4);
     if (!data) {
         if (error) *error = path + ": " + (stbi_failure_reason() ? stbi_failure_reason() : "cannot be read");
-        return nullptr;
+        return false;
     }
-    auto t = std::make_shared<Texture>();
-    t->name = path;
-    t->width = w;
-    t->height = h;
-    t->rgba.assign(data, data + std::size_t(w) * std::size_t(h) * 4);
+    const std::size_t row = std::size_t(w) * 4;
+    rgba.resize(row * std::size_t(h));
+    // Pictures are stored top row first: the rows go in upside down as they are copied.
+    for (int y = 0; y < h; ++y)
+        std::copy(data + std::size_t(y) * row, data + std::size_t(y + 1) * row,
+                  rgba.begin() + std::ptrdiff_t(std::size_t(h - 1 - y) * row));
     stbi_image_free(data);
-    // Pictures are stored top row first; textures are sampled with v = 0 at the bottom.
-    std::vector<std::uint8_t> row(std::size_t(w) * 4);
-    for (int y = 0; y < h / 2; ++y) {
-        auto* top = &t->rgba[std::size_t(y) * row.size()];
-        auto* bottom = &t->rgba[std::size_t(h - 1 - y) * row.size()];
-        std::copy(top, top + row.size(), row.begin());
-        std::copy(bottom, bottom + row.size(), top);
-        std::copy(row.begin(), row.end(), bottom);
-    }
+    return true;
+}
+}  // namespace
+
+std::shared_ptr<Texture> Texture::LoadFile(const std::string& path, std::string* error) {
+    auto t = std::make_shared<Texture>();
+    if (!DecodePicture(path, t->width, t->height, t->rgba, error)) return nullptr;
+    t->name = path;
+    t->source = path;
+    t->keepPixels = false;
     return t;
+}
+
+bool Texture::DropPixels() {
+    if (source.empty() || renderTarget) return false;
+    std::vector<std::uint8_t>().swap(rgba);
+    return true;
+}
+
+bool Texture::ReloadPixels(std::string* error) {
+    if (source.empty()) {
+        if (error) *error = name + ": made in code, nothing to read again";
+        return false;
+    }
+    int w = 0, h = 0;
+    std::vector<std::uint8_t> pixels;
+    if (!DecodePicture(source, w, h, pixels, error)) return false;
+    if (w != width || h != height) {
+        if (error)
+            *error = source + ": now " + std::to_string(w) + "x" + std::to_string(h) + ", was " +
+                     std::to_string(width) + "x" + std::to_string(height);
+        return false;
+    }
+    rgba.swap(pixels);
+    return true;
+}
+
+bool Texture::KeepAlpha(std::string* error) {
+    const std::size_t count = std::size_t(std::max(width, 0)) * std::size_t(std::max(height, 0));
+    if (alpha.size() == count && count > 0) return true;
+    const bool hadPixels = rgba.size() == count * 4 && count > 0;
+    if (hadPixels && keepPixels) return true;  // they stay: AlphaAt reads them
+    if (!hadPixels && !ReloadPixels(error)) return false;
+    if (rgba.size() != count * 4) {
+        if (error) *error = name + ": no pixels to take the alpha of";
+        return false;
+    }
+    alpha.resize(count);
+    for (std::size_t i = 0; i < count; ++i) alpha[i] = rgba[i * 4 + 3];
+    if (!hadPixels) DropPixels();
+    return true;
+}
+
+int Texture::AlphaAt(int x, int y) const {
+    if (x < 0 || y < 0 || x >= width || y >= height) return -1;
+    const std::size_t i = std::size_t(y) * std::size_t(width) + std::size_t(x);
+    if (rgba.size() == std::size_t(width) * std::size_t(height) * 4) return rgba[i * 4 + 3];
+    if (alpha.size() == std::size_t(width) * std::size_t(height)) return alpha[i];
+    return -1;
 }
 
 std::shared_ptr<Texture> Texture::MakeRenderTarget(std::string name, int width, int height) {

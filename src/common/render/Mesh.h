@@ -68,6 +68,24 @@ struct Texture {
     std::uint64_t version = 1;
     ResourceId resourceId;
 
+    // A picture read from a file lets go of its pixels once the GPU has them (`keepPixels` false), and
+    // reads the file again should they ever be wanted (another GL context, a copy the GPU lost): on a
+    // tablet the GPU copy is the one that counts. Pictures made in code keep theirs (`keepPixels` true).
+    bool keepPixels = true;
+    std::string source;  // the file the pixels came from; empty when made in code
+    // Frees `rgba` when the pixels can be had again from `source`; false (nothing changes) otherwise.
+    bool DropPixels();
+    // Reads `rgba` again from `source`; false (with `error`) when the file is gone or no longer the same
+    // size.
+    bool ReloadPixels(std::string* error = nullptr);
+    // Keeps an alpha plane (one byte a pixel), for a hit-map that reads a picture whose pixels go. Reads
+    // the file again if `rgba` has gone already; false (with `error`) when neither is there.
+    bool KeepAlpha(std::string* error = nullptr);
+    // The alpha (0-255) of a pixel, counted from the bottom left; -1 outside the picture or when neither
+    // `rgba` nor a kept alpha plane is there.
+    int AlphaAt(int x, int y) const;
+    std::vector<std::uint8_t> alpha;  // kept by KeepAlpha
+
     static std::shared_ptr<Texture> LoadFile(const std::string& path, std::string* error);
     static std::shared_ptr<Texture> MakeRenderTarget(std::string name, int width, int height);
     // The RGBA8 pixels last drawn into a render target (bottom row first, like `rgba`), while

@@ -166,6 +166,10 @@ struct GpuTexture {
     std::uint64_t readFrame = 0, readVersion = 0;
     std::weak_ptr<Texture> readInto;
     std::uint64_t lastUsed = 0;
+    // The picture this copy is of: the copy goes as soon as the picture does. While it lives, a copy
+    // whose pixels were let go stays (there is nothing to upload it from but the file again).
+    std::weak_ptr<const Texture> owner;
+    bool owned = false;
 };
 
 // Uniform locations of one program.
@@ -535,13 +539,32 @@ struct GlRenderer::Impl {
     }
 
     // The GL texture to sample for a picture; white when it cannot be had.
-    GLuint TextureFor(const Texture& t) {
+    GLuint TextureFor(const std::shared_ptr<Texture>& picture) {
+        Texture& t = *picture;
         if (t.renderTarget) {
-            GpuTexture* target = Target(t);
+            GpuTexture* target = Target(t, picture);
             return target ? target->texture : whiteTexture;
+        }
+        const bool mipmaps = t.linearFilter && t.mipmaps;
+        if (auto it = textures.find(t.resourceId.value()); it != textures.end()) {
+            GpuTexture& g = it->second;
+            if (g.texture && g.version == t.version && g.linearFilter == t.linearFilter &&
+                g.mipmaps == mipmaps) {
+                g.lastUsed = frame;
+                return g.texture;
+            }
         }
         const std::size_t expected =
             std::size_t(std::max(t.width, 0)) * std::size_t(std::max(t.height, 0)) * 4;
+        // Pixels let go after an earlier upload (this GL context never had them, or lost its copy).
+        if (t.rgba.empty() && !t.source.empty() && expected > 0) {
+            std::string error;
+            if (!t.ReloadPixels(&error)) {
+                if (reportedBadTextures.insert(t.resourceId.value()).second)
+                    log::Error("Texture " + t.name + ": " + error + "; drawn white");
+                return whiteTexture;
+            }
+        }
         if (t.width <= 0 || t.height <= 0 || t.rgba.size() != expected) {
             if (reportedBadTextures.insert(t.resourceId.value()).second)
                 log::Error("Texture " + t.name + ": " + std::to_string(t.rgba.size()) + " bytes for " +
@@ -551,9 +574,8 @@ struct GlRenderer::Impl {
         }
         GpuTexture& g = textures[t.resourceId.value()];
         g.lastUsed = frame;
-        const bool mipmaps = t.linearFilter && t.mipmaps;
-        if (g.texture && g.version == t.version && g.linearFilter == t.linearFilter && g.mipmaps == mipmaps)
-            return g.texture;
+        g.owner = picture;
+        g.owned = true;
         PhaseTimer timer{report.textureUploadMs};
         ++report.textureUploads;
         report.textureBytes += t.rgba.size();
@@ -577,6 +599,8 @@ struct GlRenderer::Impl {
         g.width = t.width;
         g.height = t.height;
         g.linearFilter = t.linearFilter;
+        // The GPU has the picture now; a picture read from a file needs no second copy in memory.
+        if (!t.keepPixels) t.DropPixels();
         return g.texture;
     }
 
@@ -598,7 +622,7 @@ struct GlRenderer::Impl {
     }
 
     // A texture a camera draws into, made (or remade at a new size) on first use.
-    GpuTexture* Target(const Texture& t) {
+    GpuTexture* Target(const Texture& t, const std::shared_ptr<Texture>& picture) {
         if (t.width <= 0 || t.height <= 0) {
             if (reportedBadTextures.insert(t.resourceId.value()).second)
                 log::Error("Render target " + t.name + " has no size (" + std::to_string(t.width) + "x" +
@@ -607,6 +631,8 @@ struct GlRenderer::Impl {
         }
         GpuTexture& g = textures[t.resourceId.value()];
         g.lastUsed = frame;
+        g.owner = picture;
+        g.owned = true;
         if (g.fbo && g.width == t.width && g.height == t.height && g.linearFilter == t.linearFilter)
             return &g;
         // May be reached in the middle of another camera's pass (a material showing this picture): leave
@@ -660,7 +686,15 @@ struct GlRenderer::Impl {
             }
         }
         for (auto it = textures.begin(); it != textures.end();) {
-            if (frame - it->second.lastUsed > kEvictAfterFrames) {
+            // A picture that is gone takes its copy with it at once; one still alive keeps its copy while
+            // it has no pixels of its own to upload again from.
+            const GpuTexture& g = it->second;
+            std::shared_ptr<const Texture> owner = g.owner.lock();
+            const bool gone = g.owned && !owner;
+            const bool idle =
+                frame - g.lastUsed > kEvictAfterFrames &&
+                !(owner && !owner->renderTarget && owner->rgba.empty() && !owner->source.empty());
+            if (gone || idle) {
                 Release(it->second);
                 it = textures.erase(it);
             } else {
@@ -938,7 +972,7 @@ struct GlRenderer::Impl {
 
     void Draw(const DrawItem& item, const Mat4& view, bool blended, GLuint targetTexture) {
         const Material& m = *item.material;
-        GLuint tex = m.texture ? TextureFor(*m.texture) : whiteTexture;
+        GLuint tex = m.texture ? TextureFor(m.texture) : whiteTexture;
         if (tex == targetTexture && tex != whiteTexture) return;  // a camera cannot read what it is drawing
         const double start = NowMs();
         const bool plain = !m.texture && !item.mesh->hasColors;
@@ -1084,7 +1118,7 @@ struct GlRenderer::Impl {
                                    ", which is a picture, not a render target");
                     continue;
                 }
-                GpuTexture* g = Target(*t);
+                GpuTexture* g = Target(*t, cam->targetTexture);
                 if (!g) continue;
                 auto it = std::find_if(groups.begin(), groups.end(),
                                        [&](const TargetGroup& tg) { return tg.texture.get() == t; });

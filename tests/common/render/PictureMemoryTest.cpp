@@ -1,0 +1,168 @@
+// A picture read from a file keeps one copy, the GPU's: its pixels go from memory once it is uploaded. It
+// must still draw (in this GL context and in a new one), a hit-map must still read its alpha, and a
+// picture made in code (which no file can give back) keeps its pixels.
+#include <gtest/gtest.h>
+#include <stb_image_write.h>  // implemented once in the platform layer
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "TestSupport.h"
+#include "common/app/Platform.h"
+#include "common/core/World.h"
+#include "common/render/Camera.h"
+#include "common/render/Mesh.h"
+#include "common/render/MeshRenderer.h"
+#include "common/sprite/Gui.h"
+#include "menus/CarouselTouchArea.h"
+#include "support/Offscreen.h"
+#include "support/PlayerBot.h"
+
+namespace nf {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kSize = 64;
+
+// A picture file of w x h pixels, each given as RGBA, top row first (as files are).
+void WritePicture(const fs::path& path, int w, int h, const std::vector<std::uint8_t>& rgba) {
+    ASSERT_EQ(rgba.size(), std::size_t(w) * std::size_t(h) * 4);
+    ASSERT_TRUE(stbi_write_png(path.string().c_str(), w, h, 4, rgba.data(), w * 4)) << path;
+}
+
+std::vector<std::uint8_t> Solid(int w, int h, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+    std::vector<std::uint8_t> px;
+    for (int i = 0; i < w * h; ++i) px.insert(px.end(), {r, g, b, 255});
+    return px;
+}
+
+class PictureMemoryTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        folder = fs::temp_directory_path() / ("netfold-pictures-" + std::to_string(::getpid()));
+        fs::create_directories(folder);
+        OpenPlatform();
+        if (!platform) GTEST_SKIP() << reason;
+        world.setScreenSize({kSize, kSize});
+        auto* cam = world.CreateObject("Cam")->AddComponent<Camera>();
+        cam->transform().setPosition({0, 0, -1});
+        cam->backgroundColor = {0, 0, 0, 1};
+    }
+    void TearDown() override { fs::remove_all(folder); }
+
+    void OpenPlatform() {
+        platform.reset();
+        platform = test::MakeOffscreenPlatform(kSize, kSize, &reason);
+    }
+
+    // A quad filling the middle of the frame, showing the picture.
+    void Show(std::shared_ptr<Texture> picture) {
+        auto material = std::make_shared<Material>();
+        material->shader = ShaderKind::Unlit;
+        material->texture = std::move(picture);
+        auto* r = world.CreateObject("Picture")->AddComponent<MeshRenderer>();
+        r->sharedMesh = Mesh::Quad();
+        r->materials.push_back(material);
+    }
+
+    // The colour drawn in the middle of the frame.
+    std::vector<int> Middle() {
+        platform->Render(world);
+        std::vector<std::uint8_t> px;
+        int w = 0, h = 0;
+        if (!platform->ReadPixels(px, w, h)) return {};
+        const std::uint8_t* p = &px[(std::size_t(h / 2) * std::size_t(w) + std::size_t(w / 2)) * 4];
+        return {p[0], p[1], p[2]};
+    }
+
+    World world;
+    std::unique_ptr<Platform> platform;
+    std::string reason;
+    fs::path folder;
+};
+
+const std::vector<int> kRed{255, 0, 0};
+
+TEST_F(PictureMemoryTest, APictureFromAFileLetsGoOfItsPixelsOnceDrawnAndStillDraws) {
+    WritePicture(folder / "red.png", 8, 8, Solid(8, 8, 255, 0, 0));
+    std::string error;
+    std::shared_ptr<Texture> picture = Texture::LoadFile((folder / "red.png").string(), &error);
+    ASSERT_TRUE(picture) << error;
+    ASSERT_EQ(picture->rgba.size(), 8u * 8u * 4u) << "read whole";
+    Show(picture);
+
+    EXPECT_EQ(Middle(), kRed);
+    EXPECT_TRUE(picture->rgba.empty()) << "the GPU has the picture: no second copy in memory";
+    EXPECT_EQ(picture->rgba.capacity(), 0u) << "the memory itself is given back";
+    EXPECT_EQ(Middle(), kRed) << "the next frame draws the GPU's copy";
+
+    // A new GL context has no copy: the picture is read from its file again.
+    OpenPlatform();
+    ASSERT_TRUE(platform) << reason;
+    EXPECT_EQ(Middle(), kRed);
+    EXPECT_TRUE(picture->rgba.empty()) << "and let go again";
+}
+
+TEST_F(PictureMemoryTest, APictureMadeInCodeKeepsItsPixels) {
+    auto picture = std::make_shared<Texture>();
+    picture->name = "made in code";
+    picture->width = picture->height = 4;
+    picture->rgba = Solid(4, 4, 255, 0, 0);
+    Show(picture);
+    EXPECT_EQ(Middle(), kRed);
+    EXPECT_EQ(picture->rgba.size(), 4u * 4u * 4u) << "nothing could give them back";
+}
+
+TEST_F(PictureMemoryTest, APictureWhoseFileIsGoneWhenNeededAgainIsDrawnWhiteAndReported) {
+    WritePicture(folder / "gone.png", 4, 4, Solid(4, 4, 255, 0, 0));
+    auto picture = Texture::LoadFile((folder / "gone.png").string(), nullptr);
+    ASSERT_TRUE(picture);
+    Show(picture);
+    EXPECT_EQ(Middle(), kRed);
+    fs::remove(folder / "gone.png");
+
+    OpenPlatform();
+    ASSERT_TRUE(platform) << reason;
+    test::LogCapture log;
+    EXPECT_EQ(Middle(), (std::vector<int>{255, 255, 255}));
+    EXPECT_TRUE(log.Contains("gone.png")) << "the log names the picture";
+}
+
+// The carousel's hit-map: the alpha of each pixel names a station. The picture is drawn (so its pixels
+// go) and taps still find their stations.
+TEST_F(PictureMemoryTest, AHitMapStillAnswersTapsOnceItsPicturesPixelsHaveGone) {
+    std::vector<std::uint8_t> map;
+    for (int a : {255, 204, 153, 102, 51, 128}) map.insert(map.end(), {0, 0, 0, std::uint8_t(a)});
+    WritePicture(folder / "hitmap.png", 6, 1, map);
+    auto picture = Texture::LoadFile((folder / "hitmap.png").string(), nullptr);
+    ASSERT_TRUE(picture);
+
+    world.setScreenSize({kSize, kSize});
+    auto* target = world.CreateObject("Sub Level Select")->AddComponent<test::Recorder>();
+    GameObject* g = world.CreateObject("Carousel Picture");
+    auto* gui = g->AddComponent<GuiTexture>();
+    gui->texture = picture;
+    gui->pixelInset = Vec4(2, 20, 60, 10);  // 10 screen pixels per hit-map pixel
+    auto* area = g->AddComponent<CarouselTouchArea>();
+    area->actionTarget = &target->gameObject();
+    area->actionMessageTap = "TakeInt";
+    PlayerBot bot(world, /*useTouch=*/true);
+    bot.AfterEachFrame([&] { platform->Render(world); });
+    bot.Frames(3);
+    ASSERT_TRUE(picture->rgba.empty()) << "drawn: the pixels went";
+
+    for (int i = 0; i < 6; ++i) {
+        bot.Tap({2.0f + 10.0f * float(i) + 5.0f, 25.0f});
+        bot.Frames(2);
+    }
+    EXPECT_EQ(target->received,
+              (std::vector<std::string>{"TakeInt 0", "TakeInt 1", "TakeInt 2", "TakeInt 3", "TakeInt 4"}));
+    EXPECT_EQ(picture->AlphaAt(5, 0), 128);
+    EXPECT_EQ(picture->AlphaAt(6, 0), -1) << "outside the picture";
+}
+
+}  // namespace
+}  // namespace nf
