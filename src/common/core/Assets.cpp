@@ -82,6 +82,25 @@ std::size_t ReleaseUnusedAssets() {
     return released;
 }
 
+std::size_t LoadedAssetCount() { return registry().cache.size(); }
+
+std::size_t LoadedAssetCount(std::type_index type) {
+    std::size_t n = 0;
+    for (const auto& [key, asset] : registry().cache) n += key.first == type;
+    return n;
+}
+
+std::vector<std::shared_ptr<void>> LoadedAssets(std::type_index type) {
+    std::vector<std::shared_ptr<void>> out;
+    for (const auto& [key, asset] : registry().cache)
+        if (key.first == type) out.push_back(asset);
+    return out;
+}
+
+bool IsAssetLoaded(std::type_index type, const std::string& name) {
+    return registry().cache.count(std::make_pair(type, name)) > 0;
+}
+
 void SetContentFolders(std::vector<std::string> folders) { registry().folders = std::move(folders); }
 const std::vector<std::string>& ContentFolders() { return registry().folders; }
 

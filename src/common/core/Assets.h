@@ -38,6 +38,27 @@ void ClearAssetCache();
 // Forgets the loaded assets nothing uses any more (those put in with AddAsset stay): called once a scene
 // has gone, so what only it used (its pictures, sounds, voice lines) goes with it. Returns how many.
 std::size_t ReleaseUnusedAssets();
+// How many loaded assets the cache holds (of one kind, or of all), and whether a named one is among them:
+// what is still in memory after a scene change.
+std::size_t LoadedAssetCount();
+std::size_t LoadedAssetCount(std::type_index type);
+bool IsAssetLoaded(std::type_index type, const std::string& name);
+// Every loaded asset of a kind (to measure what they cost).
+std::vector<std::shared_ptr<void>> LoadedAssets(std::type_index type);
+template <class T>
+std::vector<std::shared_ptr<T>> LoadedAssets() {
+    std::vector<std::shared_ptr<T>> out;
+    for (auto& a : LoadedAssets(typeid(T))) out.push_back(std::static_pointer_cast<T>(a));
+    return out;
+}
+template <class T>
+std::size_t LoadedAssetCount() {
+    return LoadedAssetCount(typeid(T));
+}
+template <class T>
+bool IsAssetLoaded(const std::string& name) {
+    return IsAssetLoaded(typeid(T), name);
+}
 
 // Content folders, searched in order. The defaults are the build's content folder and the source assets.
 void SetContentFolders(std::vector<std::string> folders);

@@ -206,6 +206,12 @@ const SpriteSheet* SpriteCollection::sheet(const std::string& artSet) const {
     return loaded.get();
 }
 
+const SpriteSheet* SpriteCollection::loadedSheet(const std::string& artSet) const {
+    if (anySet_) return anySet_.get();
+    auto it = sheets_.find(artSet);
+    return it == sheets_.end() ? nullptr : it->second.get();
+}
+
 const SpriteSheet* SpriteCollection::sheet() const {
     const std::string& current = ArtSet::Current();
     if (const SpriteSheet* s = sheet(current)) return s;

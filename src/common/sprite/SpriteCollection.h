@@ -69,6 +69,8 @@ class SpriteCollection {
     // read (logged once per set).
     const SpriteSheet* sheet() const;
     const SpriteSheet* sheet(const std::string& artSet) const;
+    // The sheet of an art set if it has been read, without reading it.
+    const SpriteSheet* loadedSheet(const std::string& artSet) const;
     // The definition of the named sprite in the current sheet, or null.
     const SpriteDefinition* Find(const std::string& name) const;
 
