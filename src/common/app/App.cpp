@@ -15,6 +15,7 @@
 #include "common/audio/AudioSource.h"
 #include "common/core/Assets.h"
 #include "common/core/Log.h"
+#include "common/core/Memory.h"
 #include "common/core/World.h"
 #include "common/render/RenderWarmUp.h"
 #include "common/store/KeyValueStore.h"
@@ -34,6 +35,7 @@ void SetStartScene(const char* name) { gStartScene = name ? name : ""; }
 void SetStartHook(std::function<void(const CommandLine&)> hook) { gStartHook = std::move(hook); }
 
 int RunApp(int argc, char** argv) {
+    TuneMemoryForScenes();
     std::vector<std::string> args(argv + 1, argv + argc);
     std::string error;
     auto parsed = ParseCommandLine(args, error);

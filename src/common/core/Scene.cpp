@@ -5,6 +5,7 @@
 
 #include "common/core/Assets.h"
 #include "common/core/Log.h"
+#include "common/core/Memory.h"
 #include "common/core/SceneFile.h"
 #include "common/core/World.h"
 
@@ -151,7 +152,10 @@ bool SceneManager::DoLoad(const std::string& name, LoadSceneMode mode) {
     if (mode == LoadSceneMode::Additive && previousActive) active_ = previousActive;
     world_.EndBatch();
     // What only the scenes replaced used goes now; what the new one uses again stays loaded.
-    if (mode == LoadSceneMode::Single) ReleaseUnusedAssets();
+    if (mode == LoadSceneMode::Single) {
+        ReleaseUnusedAssets();
+        ReturnFreedMemory();
+    }
     log::Info("Loaded scene " + name);
     return ok;
 }
