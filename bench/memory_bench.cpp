@@ -1,42 +1,159 @@
-// Memory of a long scripted run: a puzzle played from the start 40 times (the scene loaded again each
-// time, as a restart does), drawn off-screen at 1280x720. Prints the resident memory after the first and
-// the last restart and the peak. Goal: a peak of at most 150 MB and no growth from the first restart to
-// the last.
+// Memory of a long scripted run: the forty puzzles played one after the other inside the real scene
+// "level" (the level manager loads each puzzle and its help; the player bot solves it by touch; every
+// frame is drawn off-screen), as a child plays through the game. Prints the resident memory after each
+// puzzle, the peak within it, the first against the last and the growth per puzzle, beside the goal: a
+// peak of at most 150 MB and no growth from the first puzzle to the last. It also prints what each sprite
+// collection costs decoded, in both art sets.
 //
-//     memory_bench [SCENE [RESTARTS [FRAMES]]]     default "Test Building", 40, 120
+//     memory_bench [--size WxH] [--count N]          default 1280x720, all 40 puzzles
+//     memory_bench --restarts SCENE [N [FRAMES]]     one scene loaded again N times (default 40, 120)
+//
+// Screens taller than 768 pixels get the 2x art, as the splash chooses.
 #include <cstdio>
+#include <cstdlib>  // says which C library this is
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <map>
+#include <nlohmann/json.hpp>
 #include <string>
+#include <vector>
 
 #include "common/app/FrameStats.h"
 #include "common/app/Platform.h"
+#include "common/audio/AudioClip.h"
 #include "common/core/Assets.h"
 #include "common/core/Log.h"
+#include "common/core/Memory.h"
 #include "common/core/World.h"
 #include "common/input/Input.h"
+#include "common/render/Mesh.h"
+#include "common/sprite/ArtSet.h"
+#include "common/sprite/SpriteCollection.h"
+#include "progress/GameData.h"
+#include "puzzles/Puzzle.h"
+#include "support/PlayerBot.h"
+#include "support/PuzzleSolver.h"
 
 namespace {
 
-double ResidentMegabytes() {
-    std::ifstream statm("/proc/self/statm");
-    long pages = 0, resident = 0;
-    statm >> pages >> resident;
-    return double(resident) * 4096.0 / (1024.0 * 1024.0);
+constexpr double kGoalMegabytes = 150;
+
+// Resident memory now, the most since the last ResetPeak(), and how much of it is mapped files (the GL
+// driver's own code, above all): MB.
+struct Resident {
+    double now = 0, peak = 0, files = 0;
+    double allocated = 0;  // what the C library's malloc has handed out and not had back
+};
+
+Resident ReadResident() {
+    Resident r;
+    std::ifstream status("/proc/self/status");
+    std::string key;
+    double kb = 0;
+    while (status >> key) {
+        if (key == "VmRSS:" && status >> kb) r.now = kb / 1024;
+        if (key == "VmHWM:" && status >> kb) r.peak = kb / 1024;
+        if (key == "RssFile:" && status >> kb) r.files = kb / 1024;
+    }
+#if defined(__GLIBC__)
+    const struct mallinfo2 m = mallinfo2();
+    r.allocated = double(m.uordblks + m.hblkhd) / (1024.0 * 1024.0);
+#endif
+    return r;
 }
 
-}  // namespace
+// The peak so far is forgotten, so the next reading gives the peak of what comes after.
+void ResetPeak() {
+    std::ofstream clear("/proc/self/clear_refs");
+    clear << "5";
+}
 
-int main(int argc, char** argv) {
-    using namespace nf;
-    log::SetMinimumLevel(log::Level::Error);
-    const std::string scene = argc > 1 ? argv[1] : "Test Building";
-    const int restarts = argc > 2 ? std::atoi(argv[2]) : 40;
-    const int frames = argc > 3 ? std::atoi(argv[3]) : 120;
-    PlatformOptions o;
-    o.mode = PlatformMode::Offscreen;
+void PrintAtlasTable() {
+    namespace fs = std::filesystem;
+    std::map<std::string, std::map<std::string, double>> megabytes;  // collection -> set -> MB
+    for (const std::string& folder : nf::ContentFolders())
+        for (const char* set : {"1x", "2x"}) {
+            const fs::path dir = fs::path(folder) / "sprites" / set;
+            std::error_code ec;
+            if (!fs::is_directory(dir, ec)) continue;
+            for (auto& e : fs::directory_iterator(dir)) {
+                if (e.path().extension() != ".json") continue;
+                std::ifstream in(e.path());
+                auto def = nlohmann::json::parse(in, nullptr, false, true);
+                if (!def.is_object()) continue;
+                const double w = def.value("width", 0), h = def.value("height", 0);
+                megabytes[e.path().stem().string()].emplace(set, w * h * 4 / (1024.0 * 1024.0));
+            }
+        }
+    std::printf("sprite atlases, decoded (MB):\n  %-10s %7s %7s\n", "collection", "1x", "2x");
+    double total1 = 0, total2 = 0;
+    for (auto& [name, sets] : megabytes) {
+        std::printf("  %-10s %7.1f %7.1f\n", name.c_str(), sets["1x"], sets["2x"]);
+        total1 += sets["1x"];
+        total2 += sets["2x"];
+    }
+    std::printf("  %-10s %7.1f %7.1f\n", "all", total1, total2);
+}
+
+// What the loaded assets hold: sprite collections (their atlases in memory and on the GPU), clips (PCM).
+std::string AssetCounts() {
+    double pictures = 0, cpu = 0, pcm = 0;
+    const auto collections = nf::LoadedAssets<nf::SpriteCollection>();
+    for (const auto& c : collections)
+        for (const char* set : {"1x", "2x"})
+            if (const nf::SpriteSheet* s = c->loadedSheet(set); s && s->texture) {
+                pictures += double(s->texture->width) * s->texture->height * 4;
+                cpu += double(s->texture->rgba.size());
+            }
+    const auto clips = nf::LoadedAssets<nf::AudioClip>();
+    for (const auto& c : clips) pcm += double(c->samples.size() * sizeof(c->samples[0]));
+    char line[160];
+    const double mb = 1024.0 * 1024.0;
+    std::snprintf(line, sizeof line, "%zu collections (%.1f MB, %.1f in memory), %zu clips (%.1f MB PCM)",
+                  collections.size(), pictures / mb, cpu / mb, clips.size(), pcm / mb);
+    return line;
+}
+
+// The least-squares slope of the readings: MB per puzzle.
+double Slope(const std::vector<double>& y) {
+    const double n = double(y.size());
+    if (y.size() < 2) return 0;
+    double sx = 0, sy = 0, sxx = 0, sxy = 0;
+    for (std::size_t i = 0; i < y.size(); ++i) {
+        sx += double(i), sy += y[i], sxx += double(i) * double(i), sxy += double(i) * y[i];
+    }
+    return (n * sxy - sx * sy) / (n * sxx - sx * sx);
+}
+
+void PrintSummary(const char* what, const std::vector<double>& after, double peak, double files) {
+    std::printf("%s:\n", what);
+    std::printf(
+        "  resident after the first %.1f MB, after the last %.1f MB (first to last %+.1f MB, %+.2f MB per "
+        "step)\n",
+        after.front(), after.back(), after.back() - after.front(), Slope(after));
+    std::printf("  peak %.1f MB, of which %.1f MB are mapped files (mostly the GL driver's code)\n", peak,
+                files);
+    std::printf("  goal: peak at most %.0f MB, no growth from the first to the last -> %s\n", kGoalMegabytes,
+                peak <= kGoalMegabytes && after.back() - after.front() <= 1.0 ? "met" : "NOT met");
+}
+
+std::unique_ptr<nf::Platform> OpenPlatform(nf::Vec2 size) {
+    nf::PlatformOptions o;
+    o.mode = nf::PlatformMode::Offscreen;
     o.audio = false;
-    auto platform = CreateSdlPlatform(o);
+    o.width = int(size.x);
+    o.height = int(size.y);
+    return nf::CreateSdlPlatform(o);
+}
+
+int Restarts(const std::string& scene, int restarts, int frames) {
+    using namespace nf;
+    auto platform = OpenPlatform({1280, 720});
     if (!platform) {
         std::fprintf(stderr, "memory_bench: no off-screen GL ES 3.0 renderer on this machine\n");
         return 1;
@@ -46,7 +163,7 @@ int main(int argc, char** argv) {
     w.setScreenSize(platform->drawableSize());
     for (const std::string& f : ContentFolders()) w.scenes().AddSearchFolder(f + "/scenes");
     InputBuilder input;
-    double first = 0, last = 0;
+    std::vector<double> after;
     for (int r = 1; r <= restarts; ++r) {
         if (!w.scenes().LoadSceneNow(scene)) {
             std::fprintf(stderr, "memory_bench: scene %s did not load\n", scene.c_str());
@@ -62,14 +179,102 @@ int main(int argc, char** argv) {
             w.Frame(1.0f / 60.0f);
             platform->Render(w);
         }
-        if (r == 1) first = ResidentMegabytes();
-        last = ResidentMegabytes();
+        after.push_back(ReadResident().now);
     }
-    std::printf("memory of %d restarts of \"%s\" (%d frames each), off-screen at 1280x720:\n", restarts,
-                scene.c_str(), frames);
-    std::printf(
-        "  resident after the first %.1f MB, after the last %.1f MB (growth %+.1f MB), peak %.1f MB\n", first,
-        last, last - first, double(PeakMemoryBytes()) / (1024.0 * 1024.0));
-    std::printf("  goal: peak at most 150 MB, no growth\n");
+    const Resident end = ReadResident();
+    char what[160];
+    std::snprintf(what, sizeof what,
+                  "memory of %d restarts of \"%s\" (%d frames each), off-screen at 1280x720", restarts,
+                  scene.c_str(), frames);
+    PrintSummary(what, after, end.peak, end.files);
     return 0;
+}
+
+int Puzzles(nf::Vec2 size, int count) {
+    using namespace nf;
+    auto platform = OpenPlatform(size);
+    if (!platform) {
+        std::fprintf(stderr, "memory_bench: no off-screen GL ES 3.0 renderer on this machine\n");
+        return 1;
+    }
+    PrintAtlasTable();
+    ArtSet::SetCurrent(size.y > 768 ? "2x" : "1x");
+    World w;
+    w.time().fixedStep = 1.0f / 60.0f;
+    w.setScreenSize(platform->drawableSize());
+    for (const std::string& f : ContentFolders()) w.scenes().AddSearchFolder(f + "/scenes");
+    GameData::ResetForNewProcess();
+    PlayerBot bot(w, /*useTouch=*/true);
+    bot.AfterEachFrame([&] { platform->Render(w); });
+    PuzzleSolver solver(w, bot);
+
+    std::printf("%d puzzles played in the scene \"level\", off-screen at %.0fx%.0f (%s art):\n", count,
+                size.x, size.y, ArtSet::Current().c_str());
+    std::printf("  %-10s %9s %9s %9s  %s\n", "puzzle", "after MB", "peak MB", "change",
+                "assets loaded after");
+    std::vector<double> after;
+    double peak = 0, files = 0;
+    int played = 0;
+    for (int level = 1; level <= kPuzzleLevels && played < count; ++level)
+        for (int sub = 1; sub <= kPuzzlesPerLevel && played < count; ++sub, ++played) {
+            const std::string name = "Level " + std::to_string(level) + "-" + std::to_string(sub);
+            ResetPeak();
+            GameData::levelIndex = level - 1;
+            GameData::subLevelIndex = sub - 1;
+            if (!w.scenes().LoadSceneNow("level")) {
+                std::fprintf(stderr, "memory_bench: the scene \"level\" did not load\n");
+                return 1;
+            }
+            for (int i = 0; i < 600 && (GameData::paused || !w.Find(name)); ++i) bot.Frame();
+            std::string failure;
+            if (!w.Find(name) || !solver.Solve(&failure))
+                std::printf("  %s: the bot did not finish it (%s); measured anyway\n", name.c_str(),
+                            failure.empty() ? "never loaded" : failure.c_str());
+            // The completion panel, its stars and the hosts' congratulation.
+            bot.Frames(180);
+            const Resident r = ReadResident();
+            const double change = after.empty() ? 0 : r.now - after.back();
+            after.push_back(r.now);
+            peak = std::max(peak, r.peak);
+            files = std::max(files, r.files);
+            std::printf("  %-10s %9.1f %9.1f %+9.1f %9.1f %9.1f  %s\n", name.c_str(), r.now, r.peak, change,
+                        r.files, r.allocated, AssetCounts().c_str());
+            std::fflush(stdout);
+        }
+    if (after.empty()) return 1;
+    PrintSummary((std::to_string(after.size()) + " puzzles").c_str(), after, peak, files);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    nf::TuneMemoryForScenes();  // as the game does before it loads anything
+    nf::log::SetMinimumLevel(nf::log::Level::Error);
+    nf::Vec2 size{1280, 720};
+    int count = nf::kPuzzleLevels * nf::kPuzzlesPerLevel;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--restarts" && i + 1 < argc) {
+            const std::string scene = argv[i + 1];
+            const int n = i + 2 < argc ? std::atoi(argv[i + 2]) : 40;
+            const int frames = i + 3 < argc ? std::atoi(argv[i + 3]) : 120;
+            return Restarts(scene, n, frames);
+        }
+        if (a == "--size" && i + 1 < argc) {
+            int w = 0, h = 0;
+            if (std::sscanf(argv[++i], "%dx%d", &w, &h) != 2 || w <= 0 || h <= 0) {
+                std::fprintf(stderr, "memory_bench: --size WxH, e.g. 2048x1536\n");
+                return 2;
+            }
+            size = {float(w), float(h)};
+        } else if (a == "--count" && i + 1 < argc) {
+            count = std::max(1, std::atoi(argv[++i]));
+        } else {
+            std::fprintf(stderr,
+                         "usage: memory_bench [--size WxH] [--count N] | --restarts SCENE [N [FRAMES]]\n");
+            return 2;
+        }
+    }
+    return Puzzles(size, count);
 }
