@@ -1,6 +1,6 @@
-// Memory of a long scripted run: the forty puzzles played one after the other inside the real scene
-// "level" (the level manager loads each puzzle and its help; the player bot solves it by touch; every
-// frame is drawn off-screen), as a child plays through the game. Prints the resident memory after each
+// Memory of a long scripted run: the title, then the forty puzzles played one after the other inside the
+// real scene "level" (the level manager loads each puzzle and its help; the player bot solves it by touch;
+// every frame is drawn off-screen), as a child plays through the game. Prints the resident memory after each
 // puzzle, the peak within it, the first against the last and the growth per puzzle, beside the goal: a
 // peak of at most 150 MB and no growth from the first puzzle to the last. It also prints what each sprite
 // collection costs decoded, in both art sets.
@@ -214,6 +214,19 @@ int Puzzles(nf::Vec2 size, int count) {
                 "assets loaded after");
     std::vector<double> after;
     double peak = 0, files = 0;
+    // The run starts where a child's does: on the title, which sets up the music that plays on through
+    // every scene after it.
+    if (!w.scenes().LoadSceneNow("title")) {
+        std::fprintf(stderr, "memory_bench: the scene \"title\" did not load\n");
+        return 1;
+    }
+    bot.Frames(120);
+    {
+        const Resident r = ReadResident();
+        peak = r.peak;
+        std::printf("  %-10s %9.1f %9.1f %9s %9.1f %9.1f  %s\n", "title", r.now, r.peak, "", r.files,
+                    r.allocated, AssetCounts().c_str());
+    }
     int played = 0;
     for (int level = 1; level <= kPuzzleLevels && played < count; ++level)
         for (int sub = 1; sub <= kPuzzlesPerLevel && played < count; ++sub, ++played) {
