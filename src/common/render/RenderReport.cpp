@@ -8,10 +8,10 @@ std::string RenderReport::Describe() const {
     char line[256];
     std::snprintf(line, sizeof line,
                   "gather %.1f, meshes %.1f (%d), textures %.1f (%d, %.1f MB), draw %.1f (%d calls, %d slow "
-                  "%.1f), finish %.1f ms",
+                  "%.1f), resolve %.1f, finish %.1f ms",
                   gatherMs, meshUploadMs, meshUploads, textureUploadMs, textureUploads,
                   double(textureBytes) / (1024.0 * 1024.0), drawMs, drawCalls, slowDraws, slowDrawMs,
-                  finishMs);
+                  resolveMs, finishMs);
     return line;
 }
 

@@ -12,7 +12,10 @@ struct RenderReport {
     double meshUploadMs = 0;     // building vertex data (outlines included) and handing it to the driver
     double textureUploadMs = 0;  // pictures handed to the driver, smaller copies made
     double drawMs = 0;           // draw calls and state changes (uploads excluded)
-    double finishMs = 0;         // waiting for the frame before to be done, and copying read-backs
+    // Turning the multisampled frame into plain pixels before 2D cameras draw over it; waits for the 3D
+    // drawing before it to be done.
+    double resolveMs = 0;
+    double finishMs = 0;  // waiting for the frame before to be done, and copying read-backs
     int drawCalls = 0;
     int meshUploads = 0;
     int textureUploads = 0;
@@ -22,9 +25,11 @@ struct RenderReport {
     int slowDraws = 0;
     double slowDrawMs = 0;
 
-    double totalMs() const { return gatherMs + meshUploadMs + textureUploadMs + drawMs + finishMs; }
-    // "gather 0.4, meshes 12.1 (3), textures 40.2 (2, 16.0 MB), draw 1.3 (120 calls, 1 slow 0.9), finish 2.0
-    // ms".
+    double totalMs() const {
+        return gatherMs + meshUploadMs + textureUploadMs + drawMs + resolveMs + finishMs;
+    }
+    // "gather 0.4, meshes 12.1 (3), textures 40.2 (2, 16.0 MB), draw 1.3 (120 calls, 1 slow 0.9), resolve
+    // 3.1, finish 2.0 ms".
     std::string Describe() const;
 };
 

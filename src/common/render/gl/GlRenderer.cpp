@@ -1153,7 +1153,9 @@ struct GlRenderer::Impl {
         hasFrame = true;
         resolved = split && multisampled == 0;  // then the frame is drawn where it is read
         if (split && multisampled < screen.size()) {
+            const double start = NowMs();
             Resolve();
+            report.resolveMs += NowMs() - start;
             for (std::size_t i = multisampled; i < screen.size(); ++i) DrawPass(screen[i], frameFbo, 0);
         }
         Evict();
