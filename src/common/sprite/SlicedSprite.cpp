@@ -40,6 +40,17 @@ void SlicedSprite::BuildMesh(Mesh& mesh, const SpriteDefinition& d) const {
                    d.uvMax.x};
     float vs[4] = {d.uvMin.y, d.uvMin.y + uvSize.y * bottom / d.size.y, d.uvMax.y - uvSize.y * top / d.size.y,
                    d.uvMax.y};
+    // A middle squeezed shorter than its part of the picture samples only the centre of that part, at the
+    // corners' scale: squeezing the whole stretch into a few pixels made the driver read a blurred, far
+    // smaller copy of the picture there, a pale notch in the middle of each rim.
+    auto squeezeMiddle = [](float* uv, float drawn, float span) {
+        if (span <= 0 || drawn >= span) return;
+        const float centre = 0.5f * (uv[1] + uv[2]), half = 0.5f * (uv[2] - uv[1]) * drawn / span;
+        uv[1] = centre - half;
+        uv[2] = centre + half;
+    };
+    squeezeMiddle(us, xs[2] - xs[1], (d.size.x - left - right) * fitX);
+    squeezeMiddle(vs, ys[2] - ys[1], (d.size.y - bottom - top) * fitY);
     for (int row = 0; row < 3; ++row)
         for (int col = 0; col < 3; ++col) {
             if (xs[col + 1] <= xs[col] || ys[row + 1] <= ys[row]) continue;  // a border of no width

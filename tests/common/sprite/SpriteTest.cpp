@@ -241,6 +241,32 @@ TEST_F(SpriteComponentTest, SlicedSpritesKeepTheirBorders) {
     EXPECT_EQ(s->bounds().min, Vec2(-100, -50));
 }
 
+// A rim drawn smaller than its picture squeezes only its middles; they must read the picture at the
+// corners' scale, or the driver samples a blurred small copy and each rim shows a pale notch.
+TEST_F(SpriteComponentTest, ASqueezedMiddleReadsThePictureAtTheCornersScale) {
+    auto* s = w.CreateObject("Slot1")->AddComponent<SlicedSprite>();
+    ASSERT_TRUE(s->SetSprite(collection, "panel"));  // 60 x 60, borders 20 across and 10 up
+    auto texelsPerUnit = [&](const Mesh& m, std::size_t quad) {
+        const std::size_t i = quad * 4;
+        return (m.uvs[i + 2] - m.uvs[i]) / (Vec2(m.positions[i + 2]) - Vec2(m.positions[i]));
+    };
+    for (Vec2 size : {Vec2(50, 30), Vec2(200, 100), Vec2(41, 60)}) {
+        s->setDimensions(size);
+        const Mesh& m = *s->mesh();
+        ASSERT_EQ(Quads(m).size(), 9u);
+        const Vec2 corner = texelsPerUnit(m, 0);
+        const Vec2 middle = texelsPerUnit(m, 4);
+        EXPECT_LE(middle.x, corner.x * 1.0001f) << "drawn " << size.x << " wide";
+        EXPECT_LE(middle.y, corner.y * 1.0001f) << "drawn " << size.y << " high";
+        // Still the centre of the picture's middle, whatever is left out.
+        const std::size_t i = 4 * 4;
+        const Vec2 centre = 0.5f * (m.uvs[i] + m.uvs[i + 2]);
+        const SpriteDefinition* d = collection->Find("panel");
+        EXPECT_NEAR(centre.x, 0.5f * (d->uvMin.x + d->uvMax.x), 1e-6f);
+        EXPECT_NEAR(centre.y, 0.5f * (d->uvMin.y + d->uvMax.y), 1e-6f);
+    }
+}
+
 TEST_F(SpriteComponentTest, AnimatedSpritesShowFramesByIndex) {
     auto* s = w.CreateObject("Mouth")->AddComponent<AnimatedSprite>();
     s->SetSprite(collection, "mouth-0");
