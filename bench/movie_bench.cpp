@@ -70,9 +70,10 @@ const Texture* MovieTexture(World& w) {
     return s && !s->materials.empty() ? s->materials[0]->texture.get() : nullptr;
 }
 
-// `frames` frames at 60 Hz; the time each one takes, and (with `newPicture`) the time of those that
-// brought a new picture of the movie.
-std::vector<double> PacedFrames(World& w, int frames, std::vector<double>* newPicture = nullptr) {
+// `frames` frames at 60 Hz; the time each one takes, and (with `newPicture` and `samePicture`) the time
+// of those that brought a new picture of the movie and of those that showed the last one again.
+std::vector<double> PacedFrames(World& w, int frames, std::vector<double>* newPicture = nullptr,
+                                std::vector<double>* samePicture = nullptr) {
     std::vector<double> busy;
     auto next = Clock::now();
     for (int i = 0; i < frames; ++i) {
@@ -84,6 +85,7 @@ std::vector<double> PacedFrames(World& w, int frames, std::vector<double>* newPi
         busy.push_back(Ms(Clock::now() - start));
         const Texture* after = MovieTexture(w);
         if (newPicture && after && after->version != version) newPicture->push_back(busy.back());
+        if (samePicture && after && after->version == version) samePicture->push_back(busy.back());
         std::this_thread::sleep_until(next);
     }
     return busy;
@@ -148,8 +150,8 @@ void Measure(const char* label, const std::string& file, const std::vector<doubl
     PacedFrames(w, 30);  // under way
     const Texture* tex = MovieTexture(w);
     const std::uint64_t shownBefore = tex ? tex->version : 0;
-    std::vector<double> withPicture;
-    const std::vector<double> playing = PacedFrames(w, 300, &withPicture);
+    std::vector<double> withPicture, samePicture;
+    const std::vector<double> playing = PacedFrames(w, 300, &withPicture, &samePicture);
     tex = MovieTexture(w);
     const std::uint64_t shown = tex ? tex->version - shownBefore : 0;
     const double e = Median(empty), p = Median(playing);
@@ -161,9 +163,11 @@ void Measure(const char* label, const std::string& file, const std::vector<doubl
         "  playback frame median %.2f ms (90th percentile %.2f) vs empty %.2f ms: x%.2f (goal: at "
         "most x1.5)\n",
         p, Percentile(playing, 0.9), e, p / e);
-    std::printf("  pictures shown in 5 s of frames: %llu%s; the frames that brought one: median %.2f ms\n",
-                static_cast<unsigned long long>(shown), op.isDone() ? " (the movie ended)" : "",
-                Median(withPicture));
+    std::printf(
+        "  pictures shown in 5 s of frames: %llu%s; the frames that brought one: median %.2f ms, "
+        "those that showed the last one again: %.2f ms (the drawing of the picture alone)\n",
+        static_cast<unsigned long long>(shown), op.isDone() ? " (the movie ended)" : "", Median(withPicture),
+        Median(samePicture));
 }
 
 }  // namespace
