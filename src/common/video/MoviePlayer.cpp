@@ -24,6 +24,10 @@ MovieScreen::MovieScreen() : quad_(Mesh::Quad()) {
     m->shader = ShaderKind::Unlit;
     m->depthTest = false;
     m->doubleSided = true;
+    // Its pixels are opaque, but drawn among the see-through pictures the movie goes over the finished
+    // frame at one sample a pixel, not into every sample of a multisampled one (a quarter of the work for
+    // a software driver; its straight edges lose nothing).
+    m->transparent = true;
     materials.push_back(std::move(m));
 }
 
