@@ -250,6 +250,16 @@ std::vector<Overlap> FindOverlaps(const std::vector<Target>& targets) {
             if (overlaps) found.push_back({under.what + " " + under.path, over.what + " " + over.path});
         }
     }
+    const std::string net = "net to pick";
+    for (std::size_t i = 0; i < targets.size(); ++i)
+        for (std::size_t j = i + 1; j < targets.size(); ++j) {
+            const Target &a = targets[i], &b = targets[j];
+            if (a.what != net || b.what != net || a.path == b.path) continue;
+            bool overlaps = false;
+            for (const auto& p : a.outlines)
+                for (const auto& q : b.outlines) overlaps = overlaps || OutlinesOverlap(p, q);
+            if (overlaps) found.push_back({a.what + " " + a.path, b.what + " " + b.path, true});
+        }
     return found;
 }
 

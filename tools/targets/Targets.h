@@ -34,10 +34,12 @@ struct Target {
     float drawnPixels = 0;  // across its narrowest way as drawn
 };
 
-// A thing in the 3D world lying under a button or a slot at the same time.
+// A thing in the 3D world lying under a button or a slot at the same time, or a net waiting to be picked
+// lying across another (a press there could pick either).
 struct Overlap {
     std::string under;  // "face to fold Level 7-1/Cube View/Cube/Base"
     std::string over;   // "library slot Library/Slot2"
+    bool betweenNets = false;
 };
 
 struct Measurement {
@@ -51,7 +53,7 @@ struct Measurement {
 // across that whole patch of screen.
 std::vector<Target> MeasureTargets(World& world, const Screen& screen);
 
-// The world targets that lie under a flat one.
+// The world targets that lie under a flat one, and the nets to pick that lie across each other.
 std::vector<Overlap> FindOverlaps(const std::vector<Target>& targets);
 
 // Loads a scene into a fresh headless world at the screen's size and lets it settle. A puzzle

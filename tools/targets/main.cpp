@@ -77,7 +77,8 @@ int main(int argc, char** argv) {
                 std::printf("%-26s %s: smallest %s %.0f px %s\n", scene.c_str(), screen.name.c_str(),
                             t.what.c_str(), t.pixels, t.path.c_str());
             for (const nf::Overlap& o : measured.overlaps) {
-                std::printf("    UNDER A BUTTON: %s lies under %s\n", o.under.c_str(), o.over.c_str());
+                std::printf("    %s: %s lies %s %s\n", o.betweenNets ? "NETS OVERLAP" : "UNDER A BUTTON",
+                            o.under.c_str(), o.betweenNets ? "across" : "under", o.over.c_str());
                 status = std::max(status, 1);
             }
             if (list)

@@ -102,5 +102,32 @@ TEST(TargetsTest, ANetUnderASlotOrAButtonIsReported) {
     }
 }
 
+// Two nets waiting on the table must not lie across each other: a press there could pick either.
+TEST(TargetsTest, NetsWaitingAcrossEachOtherAreReported) {
+    auto square = [](Vec2 at, float side) {
+        return std::vector<Vec2>{at, at + Vec2(side, 0), at + Vec2(side, side), at + Vec2(0, side)};
+    };
+    const Target cube{"net to pick", "Test Building/Cube View", 300, 19, {square({0, 0}, 200)}, false};
+    struct Case {
+        const char* name;
+        const char* what;
+        Vec2 at;
+        bool reported;
+    };
+    for (const Case& c :
+         {Case{"an arm over the other net", "net to pick", {150, 50}, true},
+          Case{"side by side, edges touching", "net to pick", {200, 50}, false},
+          Case{"a face of the same puzzle's folding net", "face to fold", {150, 50}, false}}) {
+        SCOPED_TRACE(c.name);
+        const Target block{c.what, "Test Building/Block View", 300, 19, {square(c.at, 200)}, false};
+        auto overlaps = FindOverlaps({cube, block});
+        ASSERT_EQ(overlaps.size(), c.reported ? 1u : 0u);
+        if (c.reported) {
+            EXPECT_TRUE(overlaps[0].betweenNets);
+            EXPECT_EQ(overlaps[0].over, "net to pick Test Building/Block View");
+        }
+    }
+}
+
 }  // namespace
 }  // namespace nf
