@@ -1,6 +1,6 @@
 // The picture card of every shipped puzzle: the building the child makes, on a card in the top right
 // corner, seen from the child's side of the table a little from above and turned, large enough to read
-// on a phone.
+// on a phone; and the table behind the puzzle, which fills the whole screen.
 #include <gtest/gtest.h>
 
 #include "TestSupport.h"
@@ -129,6 +129,42 @@ TEST_P(PictureCardTest, ShowsTheWholeBuildingLargeFromTheChildsSide) {
     GameData::paused = true;
 }
 
+// The table reaches past every corner of the screen: where it ended, a wedge of the background showed
+// beside the card on wide screens.
+class PuzzleTableTest : public ::testing::TestWithParam<std::pair<int, int>> {};
+
+TEST_P(PuzzleTableTest, FillsEveryScreen) {
+    const auto [level, sub] = GetParam();
+    const std::string name = "Level " + std::to_string(level) + "-" + std::to_string(sub);
+    for (const Screen& screen : kScreens) {
+        SCOPED_TRACE(name + " on a " + screen.name);
+        World world;
+        test::LogCapture quiet;
+        world.setScreenSize(screen.size);
+        world.scenes().AddSearchFolder(std::string(NETFOLD_CONTENT_DIR) + "/scenes");
+        ASSERT_TRUE(world.scenes().LoadSceneNow(name));
+        world.Frame(1.0f / 60.0f);
+        auto* framing = world.FindObjectOfType<PuzzleFraming>();
+        // One-net puzzles stand on "Ground", buildings on a "Table".
+        GameObject* ground = nullptr;
+        for (const std::string what : {"Ground", "Table"})
+            for (const std::string& path : {name + "/" + what, what})
+                if (!ground) ground = world.Find(path);
+        ASSERT_TRUE(framing && ground);
+        const Camera* table = framing->GetComponent<Camera>();
+        ASSERT_TRUE(table);
+        const Mat4 toGround = glm::inverse(ground->transform().worldMatrix());
+        for (Vec2 corner : {Vec2(0, 0), Vec2(screen.size.x, 0), screen.size, Vec2(0, screen.size.y)}) {
+            const Ray ray = table->ScreenPointToRay(corner);
+            const Vec3 o = Vec3(toGround * Vec4(ray.origin, 1)), d = Vec3(toGround * Vec4(ray.direction, 0));
+            ASSERT_LT(d.y, 0) << "the corner at " << corner.x << "," << corner.y << " looks at the table";
+            const Vec3 hit = o + d * (-o.y / d.y);
+            EXPECT_LE(std::max(std::abs(hit.x), std::abs(hit.z)), 5.0f)
+                << "the table ends inside the corner at " << corner.x << "," << corner.y;
+        }
+    }
+}
+
 std::vector<std::pair<int, int>> AllPuzzles() {
     std::vector<std::pair<int, int>> all;
     for (int l = 1; l <= kPuzzleLevels; ++l)
@@ -137,6 +173,12 @@ std::vector<std::pair<int, int>> AllPuzzles() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Shipped, PictureCardTest, ::testing::ValuesIn(AllPuzzles()),
+                         [](const ::testing::TestParamInfo<std::pair<int, int>>& info) {
+                             return "Level" + std::to_string(info.param.first) + "_" +
+                                    std::to_string(info.param.second);
+                         });
+
+INSTANTIATE_TEST_SUITE_P(Shipped, PuzzleTableTest, ::testing::ValuesIn(AllPuzzles()),
                          [](const ::testing::TestParamInfo<std::pair<int, int>>& info) {
                              return "Level" + std::to_string(info.param.first) + "_" +
                                     std::to_string(info.param.second);
