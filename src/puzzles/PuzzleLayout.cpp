@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <map>
 
+#include "common/geometry/Geometry.h"
 #include "folding/net/NetModel.h"
 
 namespace nf {
@@ -35,25 +36,6 @@ std::string Pretty(const std::string& solid) {
 }
 
 Quat Yaw(float degrees) { return glm::angleAxis(degrees * kDegToRad, Vec3(0, 1, 0)); }
-
-float Cross(Vec2 o, Vec2 a, Vec2 b) { return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x); }
-
-std::vector<Vec2> ConvexHull(std::vector<Vec2> p) {
-    std::sort(p.begin(), p.end(), [](Vec2 a, Vec2 b) { return a.x < b.x || (a.x == b.x && a.y < b.y); });
-    if (p.size() < 3) return p;
-    std::vector<Vec2> h(2 * p.size());
-    std::size_t k = 0;
-    for (std::size_t i = 0; i < p.size(); ++i) {
-        while (k >= 2 && Cross(h[k - 2], h[k - 1], p[i]) <= 0) --k;
-        h[k++] = p[i];
-    }
-    for (std::size_t i = p.size() - 1, t = k + 1; i > 0; --i) {
-        while (k >= t && Cross(h[k - 2], h[k - 1], p[i - 1]) <= 0) --k;
-        h[k++] = p[i - 1];
-    }
-    h.resize(k - 1);
-    return h;
-}
 
 float Area(const std::vector<Vec2>& hull) {
     float a = 0;

@@ -9,6 +9,7 @@
 #include "common/core/GameObject.h"
 #include "common/core/Scene.h"
 #include "common/core/World.h"
+#include "common/geometry/Geometry.h"
 #include "common/physics/Collider.h"
 #include "common/render/Camera.h"
 #include "common/render/Mesh.h"
@@ -55,25 +56,6 @@ float NarrowestWidth(const std::vector<Vec2>& points) {
         best = std::min(best, hi - lo);
     }
     return best;
-}
-
-float Cross(Vec2 o, Vec2 a, Vec2 b) { return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x); }
-
-std::vector<Vec2> ConvexHull(std::vector<Vec2> p) {
-    std::sort(p.begin(), p.end(), [](Vec2 a, Vec2 b) { return a.x < b.x || (a.x == b.x && a.y < b.y); });
-    if (p.size() < 3) return p;
-    std::vector<Vec2> h(2 * p.size());
-    std::size_t k = 0;
-    for (std::size_t i = 0; i < p.size(); ++i) {
-        while (k >= 2 && Cross(h[k - 2], h[k - 1], p[i]) <= 0) --k;
-        h[k++] = p[i];
-    }
-    for (std::size_t i = p.size() - 1, t = k + 1; i > 0; --i) {
-        while (k >= t && Cross(h[k - 2], h[k - 1], p[i - 1]) <= 0) --k;
-        h[k++] = p[i - 1];
-    }
-    h.resize(k - 1);
-    return h;
 }
 
 // Whether two convex outlines share more than a pixel's sliver: no axis of either separates them.

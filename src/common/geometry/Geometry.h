@@ -3,6 +3,8 @@
 // "equal" rotations and positions. Everything here is pure: no state, no platform calls.
 #pragma once
 
+#include <vector>
+
 #include "common/core/Types.h"
 
 namespace nf {
@@ -67,6 +69,13 @@ float DeltaAngle(float from, float to);
 bool PositionsEqual(Vec3 a, Vec3 b);
 // a when v < a, else b when v > b, else v. With a > b the result is a or b, never a value between.
 float Clamp(float v, float a, float b);
+
+// Outlines in the plane. Cross is twice the signed area of o, a, b: positive when a to b turns
+// counter-clockwise about o.
+float Cross(Vec2 o, Vec2 a, Vec2 b);
+// The convex outline of the points, counter-clockwise from the lowest-x (then lowest-y) point;
+// collinear and inner points are dropped. Fewer than three points come back sorted, as they are.
+std::vector<Vec2> ConvexHull(std::vector<Vec2> points);
 
 // Picking. Both report only hits in front of the ray's origin.
 // Two-sided; points on the triangle's edges count as hits.

@@ -4,6 +4,7 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "common/geometry/Geometry.h"
 
@@ -320,6 +321,50 @@ TEST(GeometryPosition, EqualityAndClamp) {
         {10, 10, 0, 0},
     };
     for (auto c : cases) EXPECT_EQ(c.out, Clamp(c.v, c.a, c.b)) << c.v << " in " << c.a << ".." << c.b;
+}
+
+// ---- outlines ----
+
+struct HullCase {
+    const char* name;
+    std::vector<Vec2> points;
+    std::vector<Vec2> hull;
+};
+
+TEST(GeometryOutline, ConvexHull) {
+    const std::vector<Vec2> square{{0, 0}, {2, 0}, {2, 2}, {0, 2}};
+    const HullCase cases[] = {
+        {"square with inner points",
+         {{1, 1}, {2, 2}, {0.5f, 1.5f}, {0, 0}, {0, 2}, {1.9f, 0.1f}, {2, 0}},
+         square},
+        {"clockwise triangle comes back counter-clockwise",
+         {{0, 0}, {0, 3}, {3, 0}},
+         {{0, 0}, {3, 0}, {0, 3}}},
+        {"points on the edges are dropped",
+         {{0, 0}, {1, 0}, {2, 0}, {2, 1}, {2, 2}, {1, 2}, {0, 2}, {0, 1}},
+         square},
+        {"collinear points keep their ends", {{2, 2}, {0, 0}, {3, 3}, {1, 1}}, {{0, 0}, {3, 3}}},
+        {"repeated corners", {{0, 2}, {0, 0}, {2, 0}, {0, 0}, {2, 2}, {2, 0}, {0, 2}}, square},
+        {"two points come back sorted", {{2, 1}, {0, 5}}, {{0, 5}, {2, 1}}},
+        {"one point", {{4, 4}}, {{4, 4}}},
+        {"no points", {}, {}},
+    };
+    for (const HullCase& tc : cases) {
+        SCOPED_TRACE(tc.name);
+        const std::vector<Vec2> hull = ConvexHull(tc.points);
+        ASSERT_EQ(tc.hull.size(), hull.size());
+        for (std::size_t i = 0; i < hull.size(); ++i) {
+            EXPECT_EQ(tc.hull[i].x, hull[i].x) << "corner " << i;
+            EXPECT_EQ(tc.hull[i].y, hull[i].y) << "corner " << i;
+        }
+    }
+}
+
+TEST(GeometryOutline, CrossIsSignedByTurn) {
+    EXPECT_GT(Cross({0, 0}, {1, 0}, {0, 1}), 0);  // counter-clockwise
+    EXPECT_LT(Cross({0, 0}, {0, 1}, {1, 0}), 0);  // clockwise
+    EXPECT_EQ(0, Cross({0, 0}, {1, 1}, {3, 3}));
+    EXPECT_EQ(8, Cross({1, 1}, {3, 1}, {1, 5}));  // twice the triangle's area
 }
 
 // ---- picking ----
