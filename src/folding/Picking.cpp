@@ -59,23 +59,6 @@ class PickingCache : public WorldService {
     float nearestDistance = 0;
 };
 
-// How far a point lies from a convex outline (counter-clockwise), 0 inside it.
-float DistanceToOutline(const std::vector<Vec2>& hull, Vec2 p) {
-    if (hull.empty()) return 1e9f;
-    if (hull.size() == 1) return glm::distance(hull[0], p);
-    bool inside = hull.size() >= 3;
-    float best = 1e9f;
-    for (std::size_t i = 0; i < hull.size(); ++i) {
-        const Vec2 a = hull[i], b = hull[(i + 1) % hull.size()];
-        if (Cross(a, b, p) < 0) inside = false;
-        const Vec2 ab = b - a;
-        const float len2 = glm::dot(ab, ab);
-        const float t = len2 > 0 ? std::clamp(glm::dot(p - a, ab) / len2, 0.0f, 1.0f) : 0.0f;
-        best = std::min(best, glm::distance(p, a + ab * t));
-    }
-    return inside ? 0.0f : best;
-}
-
 PickingCache& Cache(World& world) { return world.Service<PickingCache>(); }
 
 ProbeKey KeyFor(World& world, const Camera& camera, LayerMask mask, Vec2 pointer) {

@@ -75,22 +75,6 @@ bool OutlinesOverlap(const std::vector<Vec2>& a, const std::vector<Vec2>& b) {
     return true;
 }
 
-// How far a point lies from a convex outline, 0 inside it.
-float DistanceToOutline(const std::vector<Vec2>& hull, Vec2 p) {
-    if (hull.empty()) return 1e9f;
-    bool inside = hull.size() >= 3;
-    float best = 1e9f;
-    for (std::size_t i = 0; i < hull.size(); ++i) {
-        const Vec2 a = hull[i], b = hull[(i + 1) % hull.size()];
-        if (Cross(a, b, p) < 0) inside = false;
-        const Vec2 ab = b - a;
-        const float len2 = glm::dot(ab, ab);
-        const float t = len2 > 0 ? std::clamp(glm::dot(p - a, ab) / len2, 0.0f, 1.0f) : 0.0f;
-        best = std::min(best, glm::distance(p, a + ab * t));
-    }
-    return inside ? 0.0f : best;
-}
-
 // Where a press picks a face: on it, or on bare table within `reach` of it with no other collider nearer
 // and no button or slot there. Measured on a grid of screen points.
 float PickedPatchWidth(const Target& face, const std::vector<Target>& all, float reach) {

@@ -45,6 +45,21 @@ std::vector<Vec2> ConvexHull(std::vector<Vec2> p) {
     return h;
 }
 
+float DistanceToOutline(const std::vector<Vec2>& hull, Vec2 p) {
+    if (hull.empty()) return 1e9f;
+    bool inside = hull.size() >= 3;
+    float best = 1e9f;
+    for (std::size_t i = 0; i < hull.size(); ++i) {
+        const Vec2 a = hull[i], b = hull[(i + 1) % hull.size()];
+        if (Cross(a, b, p) < 0) inside = false;
+        const Vec2 ab = b - a;
+        const float len2 = glm::dot(ab, ab);
+        const float t = len2 > 0 ? std::clamp(glm::dot(p - a, ab) / len2, 0.0f, 1.0f) : 0.0f;
+        best = std::min(best, glm::distance(p, a + ab * t));
+    }
+    return inside ? 0.0f : best;
+}
+
 // ---- planes ----
 
 Plane Plane::FromPoints(Vec3 a, Vec3 b, Vec3 c) {

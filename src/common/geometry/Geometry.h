@@ -76,6 +76,9 @@ float Cross(Vec2 o, Vec2 a, Vec2 b);
 // The convex outline of the points, counter-clockwise from the lowest-x (then lowest-y) point;
 // collinear and inner points are dropped. Fewer than three points come back sorted, as they are.
 std::vector<Vec2> ConvexHull(std::vector<Vec2> points);
+// How far p lies from a counter-clockwise convex outline such as ConvexHull gives, 0 inside or on it.
+// A one- or two-point outline is a point or a segment; an empty one is 1e9 away.
+float DistanceToOutline(const std::vector<Vec2>& hull, Vec2 p);
 
 // Picking. Both report only hits in front of the ray's origin.
 // Two-sided; points on the triangle's edges count as hits.

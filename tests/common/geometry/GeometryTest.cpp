@@ -360,6 +360,28 @@ TEST(GeometryOutline, ConvexHull) {
     }
 }
 
+TEST(GeometryOutline, DistanceToOutline) {
+    const std::vector<Vec2> square{{0, 0}, {2, 0}, {2, 2}, {0, 2}};
+    const struct {
+        const char* name;
+        std::vector<Vec2> hull;
+        Vec2 p;
+        float distance;
+    } cases[] = {
+        {"inside", square, {1, 1}, 0},
+        {"on an edge", square, {2, 1}, 0},
+        {"beside an edge", square, {1, -3}, 3},
+        {"beyond a corner", square, {5, 6}, 5},
+        {"one point", {{1, 1}}, {4, 5}, 5},
+        {"a segment is never inside", {{0, 0}, {4, 0}}, {2, 0.5f}, 0.5f},
+        {"no outline", {}, {0, 0}, 1e9f},
+    };
+    for (const auto& tc : cases) {
+        SCOPED_TRACE(tc.name);
+        EXPECT_NEAR(tc.distance, DistanceToOutline(tc.hull, tc.p), 1e-5f);
+    }
+}
+
 TEST(GeometryOutline, CrossIsSignedByTurn) {
     EXPECT_GT(Cross({0, 0}, {1, 0}, {0, 1}), 0);  // counter-clockwise
     EXPECT_LT(Cross({0, 0}, {0, 1}, {1, 0}), 0);  // clockwise
