@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchPlatform.h"
 #include "common/app/FrameStats.h"
 #include "common/app/Platform.h"
 #include "common/audio/AudioClip.h"
@@ -142,22 +143,10 @@ void PrintSummary(const char* what, const std::vector<double>& after, double pea
                 peak <= kGoalMegabytes && after.back() - after.front() <= 1.0 ? "met" : "NOT met");
 }
 
-std::unique_ptr<nf::Platform> OpenPlatform(nf::Vec2 size) {
-    nf::PlatformOptions o;
-    o.mode = nf::PlatformMode::Offscreen;
-    o.audio = false;
-    o.width = int(size.x);
-    o.height = int(size.y);
-    return nf::CreateSdlPlatform(o);
-}
-
 int Restarts(const std::string& scene, int restarts, int frames) {
     using namespace nf;
-    auto platform = OpenPlatform({1280, 720});
-    if (!platform) {
-        std::fprintf(stderr, "memory_bench: no off-screen GL ES 3.0 renderer on this machine\n");
-        return 1;
-    }
+    auto platform = OpenBenchPlatform("memory_bench");
+    if (!platform) return 1;
     World w;
     w.time().fixedStep = 1.0f / 60.0f;
     w.setScreenSize(platform->drawableSize());
@@ -192,11 +181,8 @@ int Restarts(const std::string& scene, int restarts, int frames) {
 
 int Puzzles(nf::Vec2 size, int count) {
     using namespace nf;
-    auto platform = OpenPlatform(size);
-    if (!platform) {
-        std::fprintf(stderr, "memory_bench: no off-screen GL ES 3.0 renderer on this machine\n");
-        return 1;
-    }
+    auto platform = OpenBenchPlatform("memory_bench", int(size.x), int(size.y));
+    if (!platform) return 1;
     PrintAtlasTable();
     ArtSet::SetCurrent(size.y > 768 ? "2x" : "1x");
     World w;

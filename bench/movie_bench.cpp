@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "BenchPlatform.h"
 #include "common/app/Platform.h"
 #include "common/core/GameObject.h"
 #include "common/core/Log.h"
@@ -176,16 +177,8 @@ void Measure(const char* label, const std::string& file, const std::vector<doubl
 int main() {
     using namespace nf;
     log::SetMinimumLevel(log::Level::Warning);
-    PlatformOptions o;
-    o.mode = PlatformMode::Offscreen;
-    o.width = 1280;
-    o.height = 720;
-    o.audio = false;
-    gPlatform = CreateSdlPlatform(o);
-    if (!gPlatform) {
-        std::fprintf(stderr, "movie_bench: no off-screen GL ES 3.0 renderer on this machine\n");
-        return 1;
-    }
+    gPlatform = OpenBenchPlatform("movie_bench");
+    if (!gPlatform) return 1;
     std::string error;
     if (!MovieDecoder::LoadLibraries(&error)) {
         std::fprintf(stderr, "movie_bench: %s\n", error.c_str());

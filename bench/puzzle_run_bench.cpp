@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchPlatform.h"
 #include "common/app/FrameStats.h"
 #include "common/app/InputScript.h"
 #include "common/app/Platform.h"
@@ -92,16 +93,8 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    PlatformOptions o;
-    o.mode = PlatformMode::Offscreen;
-    o.width = 1280;
-    o.height = 720;
-    o.audio = false;
-    std::unique_ptr<Platform> platform = CreateSdlPlatform(o);
-    if (!platform) {
-        std::fprintf(stderr, "puzzle_run_bench: no off-screen GL ES 3.0 renderer on this machine\n");
-        return 1;
-    }
+    std::unique_ptr<Platform> platform = OpenBenchPlatform("puzzle_run_bench");
+    if (!platform) return 1;
     double load[1] = {0};
     getloadavg(load, 1);
     {

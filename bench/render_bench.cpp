@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "BenchPlatform.h"
 #include "common/app/Platform.h"
 #include "common/core/Assets.h"
 #include "common/core/World.h"
@@ -173,16 +174,8 @@ void ReadBackOnly(benchmark::State& state) {
 }  // namespace nf
 
 int main(int argc, char** argv) {
-    nf::PlatformOptions o;
-    o.mode = nf::PlatformMode::Offscreen;
-    o.width = 1280;
-    o.height = 720;
-    o.audio = false;
-    nf::gPlatform = nf::CreateSdlPlatform(o);
-    if (!nf::gPlatform) {
-        std::fprintf(stderr, "render_bench: no off-screen GL ES 3.0 renderer on this machine\n");
-        return 1;
-    }
+    nf::gPlatform = nf::OpenBenchPlatform("render_bench");
+    if (!nf::gPlatform) return 1;
     benchmark::RegisterBenchmark("EmptyFrame/1280x720", nf::EmptyFrame)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();

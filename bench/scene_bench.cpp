@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchPlatform.h"
 #include "common/app/Platform.h"
 #include "common/core/Assets.h"
 #include "common/core/Log.h"
@@ -137,16 +138,8 @@ struct Worst {
 int main(int argc, char** argv) {
     using namespace nf;
     log::SetMinimumLevel(log::Level::Error);
-    PlatformOptions o;
-    o.mode = PlatformMode::Offscreen;
-    o.width = 1280;
-    o.height = 720;
-    o.audio = false;
-    gPlatform = CreateSdlPlatform(o);
-    if (!gPlatform) {
-        std::fprintf(stderr, "scene_bench: no off-screen GL ES 3.0 renderer on this machine\n");
-        return 1;
-    }
+    gPlatform = OpenBenchPlatform("scene_bench");
+    if (!gPlatform) return 1;
     const double loadBefore = LoadAverage();
     World empty;
     empty.setScreenSize(gPlatform->drawableSize());

@@ -1,0 +1,24 @@
+// The off-screen window every bench that draws runs in.
+#pragma once
+
+#include <cstdio>
+#include <memory>
+
+#include "common/app/Platform.h"
+
+namespace nf {
+
+// An off-screen GL ES 3.0 window without sound, or null with a line on stderr naming the bench when
+// the machine has no such renderer.
+inline std::unique_ptr<Platform> OpenBenchPlatform(const char* bench, int width = 1280, int height = 720) {
+    PlatformOptions o;
+    o.mode = PlatformMode::Offscreen;
+    o.width = width;
+    o.height = height;
+    o.audio = false;
+    std::unique_ptr<Platform> platform = CreateSdlPlatform(o);
+    if (!platform) std::fprintf(stderr, "%s: no off-screen GL ES 3.0 renderer on this machine\n", bench);
+    return platform;
+}
+
+}  // namespace nf
