@@ -1,5 +1,8 @@
 #include "TestSupport.h"
 
+#include <fstream>
+#include <sstream>
+
 #include "common/core/Registry.h"
 #include "views/LevelManagerHooks.h"
 
@@ -23,6 +26,21 @@ static const ComponentRegistration<MessageLog> kMessageLog("TestMessageLog", [](
         t.Message(name, std::function<void(MessageLog&, const MessageArg&)>(
                             [name](MessageLog& m, const MessageArg&) { m.received.push_back(name); }));
 });
+
+const std::map<std::string, std::string>& ShippedSpeakers() {
+    static const std::map<std::string, std::string> speakers = [] {
+        std::map<std::string, std::string> out;
+        std::ifstream in(std::string(NETFOLD_ASSET_DIR) + "/voice/lines.txt");
+        std::string line;
+        while (std::getline(in, line)) {
+            std::istringstream words(line);
+            std::string name, speaker;
+            if (words >> name >> speaker && name[0] != '#' && name != "voice") out[name] = speaker;
+        }
+        return out;
+    }();
+    return speakers;
+}
 
 namespace {
 LogCapture* gInnermostCapture = nullptr;

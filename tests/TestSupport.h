@@ -1,6 +1,7 @@
 // Shared helpers for the game's tests: a message recorder component and log capture.
 #pragma once
 
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -63,6 +64,9 @@ class LogCapture {
     static void Deliver(log::Level level, std::string_view line, void* user);
     LogCapture* outer_ = nullptr;
 };
+
+// Who says each shipped line (line name to host name), as written in assets/voice/lines.txt.
+const std::map<std::string, std::string>& ShippedSpeakers();
 
 // Runs n frames of the given length.
 inline void RunFrames(World& w, int n, float dt = 1.0f / 60.0f) {

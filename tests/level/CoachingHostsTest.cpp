@@ -4,10 +4,9 @@
 // and restart.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <map>
-#include <sstream>
 
+#include "TestSupport.h"
 #include "common/audio/AudioSource.h"
 #include "common/core/GameObject.h"
 #include "common/render/Camera.h"
@@ -30,22 +29,6 @@ namespace {
 
 using leveltest::FreshProgress;
 using leveltest::LevelRun;
-
-// Who says each line, as written in assets/voice/lines.txt.
-const std::map<std::string, std::string>& Speakers() {
-    static const std::map<std::string, std::string> speakers = [] {
-        std::map<std::string, std::string> out;
-        std::ifstream in(std::string(NETFOLD_ASSET_DIR) + "/voice/lines.txt");
-        std::string line;
-        while (std::getline(in, line)) {
-            std::istringstream words(line);
-            std::string name, speaker;
-            if (words >> name >> speaker && name[0] != '#' && name != "voice") out[name] = speaker;
-        }
-        return out;
-    }();
-    return speakers;
-}
 
 struct Hosts {
     PeekingHost* rivet = nullptr;
@@ -121,8 +104,8 @@ TEST_F(CoachingHostsTest, EachCoachingLineBringsUpTheHostWhoSaysIt) {
     for (ScaffoldingLine line : Scaffolding::PlayableLines()) {
         const std::string& name = Name(line);
         SCOPED_TRACE(name);
-        ASSERT_TRUE(Speakers().count(name)) << "lines.txt names its speaker";
-        const bool rivetSpeaks = Speakers().at(name) == "Rivet";
+        ASSERT_TRUE(test::ShippedSpeakers().count(name)) << "lines.txt names its speaker";
+        const bool rivetSpeaks = test::ShippedSpeakers().at(name) == "Rivet";
         PeekingHost* speaker = rivetSpeaks ? h.rivet : h.sprocket;
         PeekingHost* other = rivetSpeaks ? h.sprocket : h.rivet;
         AnimatedSprite* mouth = rivetSpeaks ? h.rivetMouth : h.sprocketMouth;
@@ -277,7 +260,7 @@ TEST_P(CoachingHostsLayoutTest, TheHostCoversNothingTheChildTouchesOrWatches) {
     auto speak = [&](ScaffoldingLine line) {
         r.scaffolding->PlayLine(line);
         r.Seconds(0.7f);
-        return Speakers().at(Name(line)) == "Rivet" ? h.rivet : h.sprocket;
+        return test::ShippedSpeakers().at(Name(line)) == "Rivet" ? h.rivet : h.sprocket;
     };
     check(speak(ScaffoldingLine::DragUpTheSides), "with the nets where they start");
 

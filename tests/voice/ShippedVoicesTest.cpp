@@ -5,9 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <map>
-#include <sstream>
 
 #include "TestSupport.h"
 #include "common/audio/AudioSource.h"
@@ -23,19 +21,6 @@
 
 namespace nf {
 namespace {
-
-// Who says each line, as written in assets/voice/lines.txt.
-std::map<std::string, std::string> Speakers() {
-    std::map<std::string, std::string> out;
-    std::ifstream in(std::string(NETFOLD_ASSET_DIR) + "/voice/lines.txt");
-    std::string line;
-    while (std::getline(in, line)) {
-        std::istringstream words(line);
-        std::string name, speaker;
-        if (words >> name >> speaker && name[0] != '#' && name != "voice") out[name] = speaker;
-    }
-    return out;
-}
 
 double Db(double rms) { return 20 * std::log10(std::max(rms, 1e-9)); }
 
@@ -104,7 +89,7 @@ TEST(ShippedVoicesTest, TheHostsAreHeardClearlyOverTheMusic) {
 // within a decibel.
 TEST(ShippedVoicesTest, BothHostsAreEquallyLoud) {
     std::map<std::string, std::pair<double, int>> bySpeaker;
-    for (const auto& [name, speaker] : Speakers()) {
+    for (const auto& [name, speaker] : test::ShippedSpeakers()) {
         auto clip = LoadAsset<AudioClip>("voice/" + name);
         ASSERT_TRUE(clip) << name;
         bySpeaker[speaker].first += Db(test::Rms(*clip));
@@ -121,7 +106,7 @@ TEST(ShippedVoicesTest, BothHostsAreEquallyLoud) {
 // Every coaching line moves the mouth of the host who says it: the build times its words into a row of
 // its own (the VoiceoverLine rows stay as they are).
 TEST(ShippedVoicesTest, EveryCoachingLineHasItsSpeakerAndMouthRow) {
-    const auto speakers = Speakers();
+    const auto speakers = test::ShippedSpeakers();
     for (int i = 0; i < kScaffoldingLineCount; ++i) {
         if (ScaffoldingLine(i) == ScaffoldingLine::NONE) continue;
         const std::string& name = Name(ScaffoldingLine(i));
