@@ -43,6 +43,19 @@ Bounds OnScreen(const Camera& cam, GameObject& node) {
     return b;
 }
 
+// The shipped puzzle scene `name` on a screen of `size` after `frames` frames: its framing, or null
+// (with a failure) when the scene does not load.
+PuzzleFraming* OpenPuzzle(World& world, const std::string& name, Vec2 size, int frames) {
+    world.setScreenSize(size);
+    world.scenes().AddSearchFolder(std::string(NETFOLD_CONTENT_DIR) + "/scenes");
+    if (!world.scenes().LoadSceneNow(name)) {
+        ADD_FAILURE() << name << " does not load";
+        return nullptr;
+    }
+    for (int i = 0; i < frames; ++i) world.Frame(1.0f / 60.0f);
+    return world.FindObjectOfType<PuzzleFraming>();
+}
+
 class PictureCardTest : public ::testing::TestWithParam<std::pair<int, int>> {};
 
 TEST_P(PictureCardTest, ShowsTheWholeBuildingLargeFromTheChildsSide) {
@@ -53,11 +66,7 @@ TEST_P(PictureCardTest, ShowsTheWholeBuildingLargeFromTheChildsSide) {
         World world;
         test::LogCapture quiet;
         world.time().fixedStep = 1.0f / 60.0f;
-        world.setScreenSize(screen.size);
-        world.scenes().AddSearchFolder(std::string(NETFOLD_CONTENT_DIR) + "/scenes");
-        ASSERT_TRUE(world.scenes().LoadSceneNow(name));
-        for (int i = 0; i < 3; ++i) world.Frame(1.0f / 60.0f);
-        auto* framing = world.FindObjectOfType<PuzzleFraming>();
+        auto* framing = OpenPuzzle(world, name, screen.size, 3);
         ASSERT_TRUE(framing);
         Camera* eye = framing->previewCamera.get();
         GameObject* picture = framing->preview.get();
@@ -140,11 +149,7 @@ TEST_P(PuzzleTableTest, FillsEveryScreen) {
         SCOPED_TRACE(name + " on a " + screen.name);
         World world;
         test::LogCapture quiet;
-        world.setScreenSize(screen.size);
-        world.scenes().AddSearchFolder(std::string(NETFOLD_CONTENT_DIR) + "/scenes");
-        ASSERT_TRUE(world.scenes().LoadSceneNow(name));
-        world.Frame(1.0f / 60.0f);
-        auto* framing = world.FindObjectOfType<PuzzleFraming>();
+        auto* framing = OpenPuzzle(world, name, screen.size, 1);
         // One-net puzzles stand on "Ground", buildings on a "Table".
         GameObject* ground = nullptr;
         for (const std::string what : {"Ground", "Table"})
