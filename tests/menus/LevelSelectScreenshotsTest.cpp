@@ -25,12 +25,6 @@
 namespace nf {
 namespace {
 
-struct Size {
-    int width, height;
-    const char* artSet;
-};
-const Size kSizes[] = {{1280, 720, "1x"}, {2400, 1080, "2x"}, {2048, 1536, "2x"}};
-
 struct Shot {
     const char* name;
     const char* scene;
@@ -68,7 +62,7 @@ TEST(LevelSelectScreenshotsTest, BothScreensFitEachDeviceWithFingerSizedButtons)
          {"Back Button", "HUD/Play Button"}},
     };
     const std::string before = ArtSet::Current();
-    for (const Size& size : kSizes) {
+    for (const menutest::ScreenshotSize& size : menutest::kScreenshotSizes) {
         std::string reason;
         auto platform = test::MakeOffscreenPlatform(size.width, size.height, &reason);
         if (!platform) GTEST_SKIP() << reason;

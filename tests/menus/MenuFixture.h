@@ -28,6 +28,15 @@ float AlphaOf(GameObject* object);
 // The local turn about the vertical axis, 0..360.
 float YawOf(GameObject* object);
 
+// The screens menu screenshots are taken on: a phone, a wide phone and a tablet, each with the art set
+// the splash chooses for it.
+struct ScreenshotSize {
+    int width, height;
+    const char* artSet;
+};
+inline constexpr ScreenshotSize kScreenshotSizes[] = {
+    {1280, 720, "1x"}, {2400, 1080, "2x"}, {2048, 1536, "2x"}};
+
 // Where menu screenshots are kept for people to look at: $NETFOLD_SCREENSHOT_DIR (or screenshots/)/menus.
 std::string ScreenshotFolder();
 // A button's hit rectangle on the screen, in pixels, through the first 2D camera.
