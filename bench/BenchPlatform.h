@@ -9,13 +9,15 @@
 namespace nf {
 
 // An off-screen GL ES 3.0 window without sound, or null with a line on stderr naming the bench when
-// the machine has no such renderer.
-inline std::unique_ptr<Platform> OpenBenchPlatform(const char* bench, int width = 1280, int height = 720) {
+// the machine has no such renderer. `frameSamples` as in PlatformOptions (-1: chosen by the size).
+inline std::unique_ptr<Platform> OpenBenchPlatform(const char* bench, int width = 1280, int height = 720,
+                                                   int frameSamples = -1) {
     PlatformOptions o;
     o.mode = PlatformMode::Offscreen;
     o.width = width;
     o.height = height;
     o.audio = false;
+    o.frameSamples = frameSamples;
     std::unique_ptr<Platform> platform = CreateSdlPlatform(o);
     if (!platform) std::fprintf(stderr, "%s: no off-screen GL ES 3.0 renderer on this machine\n", bench);
     return platform;

@@ -11,7 +11,8 @@
 // Goals: every scene within 1.5 times the empty frame; the first frame of every scene within one 60 Hz
 // frame (16.7 ms).
 //
-//     scene_bench [NAME...]      only the scenes named
+//     scene_bench [--size WxH] [--msaa N] [NAME...]   at that size (1280x720), with N samples a pixel
+//                                                     (chosen by the size), only the scenes named
 #include <stdlib.h>
 #include <sys/resource.h>
 
@@ -138,7 +139,19 @@ struct Worst {
 int main(int argc, char** argv) {
     using namespace nf;
     log::SetMinimumLevel(log::Level::Error);
-    gPlatform = OpenBenchPlatform("scene_bench");
+    struct {
+        int width = 1280, height = 720, frameSamples = -1;
+    } o;
+    std::vector<std::string> args(argv + 1, argv + argc);
+    while (args.size() >= 2 && (args[0] == "--size" || args[0] == "--msaa")) {
+        if (args[0] == "--size" && std::sscanf(args[1].c_str(), "%dx%d", &o.width, &o.height) != 2) {
+            std::fprintf(stderr, "scene_bench: --size needs WIDTHxHEIGHT\n");
+            return 1;
+        }
+        if (args[0] == "--msaa") o.frameSamples = std::atoi(args[1].c_str());
+        args.erase(args.begin(), args.begin() + 2);
+    }
+    gPlatform = OpenBenchPlatform("scene_bench", o.width, o.height, o.frameSamples);
     if (!gPlatform) return 1;
     const double loadBefore = LoadAverage();
     World empty;
@@ -155,8 +168,7 @@ int main(int argc, char** argv) {
     }
     for (int i = 0; i < 30; ++i) Frame(empty);
 
-    std::vector<std::string> scenes =
-        argc > 1 ? std::vector<std::string>(argv + 1, argv + argc) : ShippedScenes();
+    std::vector<std::string> scenes = !args.empty() ? args : ShippedScenes();
     {
         // The least a screen with solids costs: one tiny lit cube, so the frame is drawn multisampled and
         // resolved. Not the goal's yardstick; it tells the cost of 3D itself from that of a scene.
@@ -174,9 +186,9 @@ int main(int argc, char** argv) {
             e.empty, e.emptyCpu, e.scene, e.sceneCpu);
     }
     std::printf(
-        "whole off-screen frame at 1280x720, medians of 120 frames taken in turns with the empty frame\n"
+        "whole off-screen frame at %dx%d, medians of 120 frames taken in turns with the empty frame\n"
         "(goal: scene at most x%.1f of the empty frame; first frame after the load at most %.1f ms)\n",
-        kRatioGoal, kFrameGoalMs);
+        o.width, o.height, kRatioGoal, kFrameGoalMs);
     Worst ratio, first;
     for (const std::string& name : scenes) {
         World w;

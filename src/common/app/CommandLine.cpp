@@ -19,6 +19,8 @@ const char* CommandLineHelp() {
            "scripted)\n"
            "  --screenshots DIR     write screenshots requested by the script, and the last frame, to DIR\n"
            "  --size WxH            window or off-screen size in pixels (default 1280x720)\n"
+           "  --msaa N              samples a pixel for smooth edges of solids (0, 2, 4 or 8; default 4,\n"
+           "                        or 2 above 1.6 megapixels; lower is faster on a slow device)\n"
            "  --fullscreen          start in full screen (F11 toggles)\n"
            "  --no-audio            play silently\n"
            "  --capture-audio FILE  write everything the game plays to a WAV file\n"
@@ -95,6 +97,12 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
                 return error = "--size needs WIDTHxHEIGHT, for example 1280x720", std::nullopt;
             cl.platform.width = int(w);
             cl.platform.height = int(h);
+        } else if (a == "--msaa") {
+            long n = 0;
+            if (!value(v)) return std::nullopt;
+            if (!ParseLong(v, n) || (n != 0 && n != 2 && n != 4 && n != 8))
+                return error = "--msaa needs 0, 2, 4 or 8 samples", std::nullopt;
+            cl.platform.frameSamples = int(n);
         } else if (a == "--fullscreen")
             cl.platform.fullscreen = true;
         else if (a == "--no-audio")

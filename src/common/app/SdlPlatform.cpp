@@ -28,7 +28,6 @@ namespace nf {
 namespace {
 
 // Multisampling of the frame: smooths the silhouettes of the card shapes.
-constexpr int kFrameSamples = 4;
 
 // SDL's video system serves one window of one driver at a time.
 bool gSdlPlatformAlive = false;
@@ -216,11 +215,11 @@ bool SdlPlatform::Open(std::string& error) {
     }
 
     renderer_ = std::make_unique<gl::GlRenderer>();
-    if (!renderer_->Init(kFrameSamples, error)) return false;
+    if (!renderer_->Init(options_.frameSamples, error)) return false;
     Vec2 size = drawableSize();
     log::Info(std::string("Video: ") + SDL_GetCurrentVideoDriver() + ", " + std::to_string(int(size.x)) +
-              "x" + std::to_string(int(size.y)) + " pixels, " + std::to_string(renderer_->samples()) +
-              "x multisampling");
+              "x" + std::to_string(int(size.y)) + " pixels, " +
+              std::to_string(renderer_->SamplesFor(int(size.x), int(size.y))) + "x multisampling");
     return true;
 }
 

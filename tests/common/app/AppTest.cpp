@@ -9,10 +9,10 @@ namespace {
 
 TEST(CommandLineTest, ReadsEveryOption) {
     std::string error;
-    auto cl = ParseCommandLine(
-        {"--headless", "--scene", "Fold Sandbox", "--frames", "120", "--script", "s.txt", "--fixed-step",
-         "0.02", "--screenshots", "shots", "--size", "640x360", "--data-dir", "/tmp/x", "--no-audio"},
-        error);
+    auto cl = ParseCommandLine({"--headless", "--scene", "Fold Sandbox", "--frames", "120", "--script",
+                                "s.txt", "--fixed-step", "0.02", "--screenshots", "shots", "--size",
+                                "640x360", "--data-dir", "/tmp/x", "--no-audio", "--msaa", "0"},
+                               error);
     ASSERT_TRUE(cl) << error;
     EXPECT_EQ(cl->platform.mode, PlatformMode::Headless);
     EXPECT_EQ(cl->scene, "Fold Sandbox");
@@ -22,6 +22,8 @@ TEST(CommandLineTest, ReadsEveryOption) {
     EXPECT_EQ(cl->platform.width, 640);
     EXPECT_EQ(cl->platform.height, 360);
     EXPECT_FALSE(cl->platform.audio);
+    EXPECT_EQ(cl->platform.frameSamples, 0);
+    EXPECT_LT(ParseCommandLine({}, error)->platform.frameSamples, 0) << "chosen by the screen's size";
     auto headless = ParseCommandLine({"--headless"}, error);
     EXPECT_FLOAT_EQ(headless->fixedStep, 1.0f / 60.0f) << "headless runs repeat exactly";
 }
@@ -52,7 +54,8 @@ TEST(CommandLineTest, AScriptedRunHasAFixedStepUnlessOneIsGiven) {
 
 TEST(CommandLineTest, RejectsBadArguments) {
     const std::vector<std::vector<std::string>> bad = {
-        {"--frames"}, {"--frames", "-3"}, {"--size", "big"}, {"--fixed-step", "0"}, {"--launch-rockets"}};
+        {"--frames"},         {"--frames", "-3"}, {"--size", "big"}, {"--fixed-step", "0"},
+        {"--launch-rockets"}, {"--msaa", "3"},    {"--msaa", "-1"},  {"--msaa"}};
     for (const auto& args : bad) {
         std::string error;
         EXPECT_FALSE(ParseCommandLine(args, error)) << args[0];

@@ -17,6 +17,7 @@
 #include "common/core/Log.h"
 #include "common/core/World.h"
 #include "common/render/Camera.h"
+#include "common/render/FrameSamples.h"
 #include "common/render/Mesh.h"
 #include "common/render/MeshRenderer.h"
 #include "common/render/MipChain.h"
@@ -384,6 +385,8 @@ struct GlRenderer::Impl {
             glGenRenderbuffers(1, &drawColor);
             glBindRenderbuffer(GL_RENDERBUFFER, drawColor);
             glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, w, h);
+            // The driver may round the count up to one it has.
+            glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_SAMPLES, &samples);
             glBindFramebuffer(GL_FRAMEBUFFER, drawFbo);
             glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, drawColor);
         } else {
@@ -408,10 +411,20 @@ struct GlRenderer::Impl {
         return true;
     }
 
+    int SamplesFor(int w, int h) const {
+        return std::min(FrameSamplesFor(w, h, requestedSamples), maxSamples);
+    }
+
+    // Made again when the screen's size changes, with the samples chosen for the new size.
     bool EnsureFrame(int w, int h) {
         if (w == width && h == height && frameFbo) return true;
-        if (MakeFrame(w, h, std::min(requestedSamples, maxSamples))) return true;
-        if (requestedSamples > 0 && MakeFrame(w, h, 0)) {
+        const int wanted = SamplesFor(w, h);
+        if (MakeFrame(w, h, wanted)) {
+            log::Debug("Frame buffer " + std::to_string(w) + "x" + std::to_string(h) + ", " +
+                       std::to_string(samples) + " samples a pixel (" + std::to_string(wanted) + " asked)");
+            return true;
+        }
+        if (wanted > 0 && MakeFrame(w, h, 0)) {
             log::Warning("Multisampled frame buffer refused by the driver; drawing without it");
             requestedSamples = 0;
             return true;
@@ -1205,7 +1218,7 @@ bool GlRenderer::Init(int samples, std::string& error) {
     Impl::SetSampling(false, false);
 
     glGetIntegerv(GL_MAX_SAMPLES, &impl_->maxSamples);
-    impl_->requestedSamples = std::max(0, samples);
+    impl_->requestedSamples = samples < 0 ? kFrameSamplesBySize : samples;
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     glCullFace(GL_BACK);
     glDepthFunc(GL_LEQUAL);
@@ -1263,6 +1276,8 @@ void GlRenderer::FinishFrame() {
 
 const RenderReport& GlRenderer::lastFrame() const { return impl_->report; }
 
-int GlRenderer::samples() const { return std::min(impl_->requestedSamples, impl_->maxSamples); }
+int GlRenderer::samples() const { return impl_->frameFbo ? impl_->samples : 0; }
+
+int GlRenderer::SamplesFor(int width, int height) const { return impl_->SamplesFor(width, height); }
 
 }  // namespace nf::gl

@@ -26,7 +26,8 @@ class GlRenderer {
     GlRenderer& operator=(const GlRenderer&) = delete;
 
     // Checks the context and builds the shaders; false with the reason in `error`. `samples` asks for that
-    // much multisampling of the frame (0: none); less is used when the driver offers less.
+    // much multisampling of the frame (0: none; kFrameSamplesBySize: chosen by the frame's size, see
+    // FrameSamples.h); less is used when the driver offers less.
     bool Init(int samples, std::string& error);
 
     // Draws every enabled camera of the world into a frame of this size: cameras drawing into textures
@@ -44,8 +45,10 @@ class GlRenderer {
     // What the last frame cost, by phase (complete once it is finished).
     const RenderReport& lastFrame() const;
 
-    // The multisampling the frame asks for (the driver's limit applied).
+    // The multisampling of the current frame (0 before the first).
     int samples() const;
+    // The multisampling a frame of this size gets (the driver's limit applied).
+    int SamplesFor(int width, int height) const;
 
   private:
     struct Impl;
