@@ -13,6 +13,7 @@
 #include "common/sprite/Camera2D.h"
 #include "common/store/KeyValueStore.h"
 #include "progress/GameData.h"
+#include "support/Offscreen.h"
 
 namespace nf::menutest {
 
@@ -52,8 +53,7 @@ float YawOf(GameObject* object) {
 }
 
 std::string ScreenshotFolder() {
-    const char* env = std::getenv("NETFOLD_SCREENSHOT_DIR");
-    std::string folder = std::string(env && *env ? env : "screenshots") + "/menus";
+    std::string folder = test::ScreenshotFolder() + "/menus";
     std::filesystem::create_directories(folder);
     return folder;
 }

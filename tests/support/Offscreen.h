@@ -2,6 +2,7 @@
 // context off-screen, with `reason` saying what the platform logged (the test then skips with it).
 #pragma once
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -9,6 +10,12 @@
 #include "common/app/Platform.h"
 
 namespace nf::test {
+
+// Where tests keep their screenshots for people to look at: $NETFOLD_SCREENSHOT_DIR, else screenshots/.
+inline std::string ScreenshotFolder() {
+    const char* env = std::getenv("NETFOLD_SCREENSHOT_DIR");
+    return env && *env ? env : "screenshots";
+}
 
 inline std::unique_ptr<Platform> MakeOffscreenPlatform(int width, int height, std::string* reason = nullptr) {
     PlatformOptions o;

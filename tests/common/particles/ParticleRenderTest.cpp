@@ -45,9 +45,7 @@ TEST(ParticleRenderTest, DrawsSoftDotsFacingAPerspectiveCamera) {
     std::vector<std::uint8_t> px;
     int w = 0, h = 0;
     ASSERT_TRUE(platform->ReadPixels(px, w, h));
-    const char* folder = std::getenv("NETFOLD_SCREENSHOT_DIR");
-    platform->SaveScreenshot(std::string(folder && *folder ? folder : "screenshots") +
-                             "/ParticleRenderTest.png");
+    platform->SaveScreenshot(test::ScreenshotFolder() + "/ParticleRenderTest.png");
 
     auto at = [&](Vec3 p, Vec2 offset = {0, 0}) {
         Vec3 s = cam->WorldToScreenPoint(p);

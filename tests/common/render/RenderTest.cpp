@@ -32,10 +32,7 @@ struct Rgba {
     int sum() const { return r + g + b; }
 };
 
-std::string ScreenshotFolder() {
-    const char* env = std::getenv("NETFOLD_SCREENSHOT_DIR");
-    return env && *env ? env : "screenshots";
-}
+using test::ScreenshotFolder;
 
 std::shared_ptr<Material> MakeMaterial(ShaderKind shader, Color color) {
     auto m = std::make_shared<Material>();

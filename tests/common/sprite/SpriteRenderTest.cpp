@@ -13,6 +13,7 @@
 #include "common/sprite/Sprite.h"
 #include "common/sprite/SpriteTestSupport.h"
 #include "common/sprite/TextMesh.h"
+#include "support/Offscreen.h"
 
 namespace nf {
 namespace {
@@ -82,8 +83,7 @@ class SpriteRenderTest : public ::testing::TestWithParam<Screen> {
         w.Frame(1.0f / 60);
         platform->Render(w);
         ASSERT_TRUE(platform->ReadPixels(pixels, width, height));
-        const char* env = std::getenv("NETFOLD_SCREENSHOT_DIR");
-        std::string folder = env && *env ? env : "screenshots";
+        const std::string folder = test::ScreenshotFolder();
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         std::string name = std::string(info->test_suite_name()) + "." + info->name();
         for (char& c : name)

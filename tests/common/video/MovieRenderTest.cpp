@@ -49,9 +49,7 @@ TEST(MovieRenderTest, CoversTheSceneWithThePictureTheRightWayUpBetweenBlackBars)
     std::vector<std::uint8_t> px;
     int w = 0, h = 0;
     ASSERT_TRUE(platform->ReadPixels(px, w, h));
-    const char* folder = std::getenv("NETFOLD_SCREENSHOT_DIR");
-    platform->SaveScreenshot(std::string(folder && *folder ? folder : "screenshots") +
-                             "/MovieRenderTest.png");
+    platform->SaveScreenshot(test::ScreenshotFolder() + "/MovieRenderTest.png");
     std::filesystem::remove(path);
 
     auto at = [&](int x, int y) { return &px[(std::size_t(y) * std::size_t(w) + std::size_t(x)) * 4]; };
