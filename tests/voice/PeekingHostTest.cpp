@@ -61,6 +61,14 @@ struct PeekingHostTest : ::testing::Test {
         seq->clips = {Clip("voice/" + name, seconds)};
         return seq;
     }
+    // A two-second line that the host has been saying for a second, so it is well up and talking.
+    VoiceoverSequence* SpeakForASecond(Peeker& p) {
+        VoiceoverSequence* line = MakeLine("DragUpTheSides", 2.0);
+        line->PlayVO();
+        p.peeking->Speak(*line, kRow);
+        RunSeconds(w, 1.0);
+        return line;
+    }
     static bool Playing(VoiceoverSequence* seq) { return seq->GetComponent<AudioSource>()->isPlaying(); }
 };
 
@@ -120,10 +128,7 @@ INSTANTIATE_TEST_SUITE_P(Endings, PeekingHostEndingTest,
 
 TEST_F(PeekingHostTest, TheHeadIsDownWithinHalfASecondOfAStop) {
     Peeker rivet = MakePeeker("Rivet");
-    VoiceoverSequence* line = MakeLine("DragUpTheSides", 2.0);
-    line->PlayVO();
-    rivet.peeking->Speak(*line, kRow);
-    RunSeconds(w, 1.0);
+    VoiceoverSequence* line = SpeakForASecond(rivet);
     ASSERT_GT(rivet.peek(), 0.95f);
     line->StopVO();
     w.Frame(kStep);
@@ -134,10 +139,7 @@ TEST_F(PeekingHostTest, TheHeadIsDownWithinHalfASecondOfAStop) {
 
 TEST_F(PeekingHostTest, ALineThatGoesAwayTakesTheHostDownWithIt) {
     Peeker rivet = MakePeeker("Rivet");
-    VoiceoverSequence* line = MakeLine("DragUpTheSides", 2.0);
-    line->PlayVO();
-    rivet.peeking->Speak(*line, kRow);
-    RunSeconds(w, 1.0);
+    VoiceoverSequence* line = SpeakForASecond(rivet);
     ASSERT_GT(rivet.peek(), 0.95f);
     w.Destroy(&line->gameObject());
     RunSeconds(w, 0.5);
