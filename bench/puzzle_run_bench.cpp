@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "BenchPlatform.h"
+#include "BenchProgress.h"
 #include "common/app/FrameStats.h"
 #include "common/app/InputScript.h"
 #include "common/app/Platform.h"
@@ -23,7 +24,6 @@
 #include "common/input/Input.h"
 #include "common/render/Camera.h"
 #include "common/render/RenderWarmUp.h"
-#include "common/store/KeyValueStore.h"
 #include "level/LevelManager.h"
 #include "progress/GameData.h"
 #include "support/PlayerBot.h"
@@ -41,9 +41,7 @@ double NowMs() {
 }
 
 void FreshProgress(int level, int subLevel) {
-    KeyValueStore::OpenDefault("");
-    GameData::ResetForNewProcess();
-    GameData::SetupLevels();
+    FreshBenchProgress();
     GameData::levelIndex = level;
     GameData::subLevelIndex = subLevel;
 }

@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "BenchPlatform.h"
+#include "BenchProgress.h"
 #include "common/app/Platform.h"
 #include "common/core/Assets.h"
 #include "common/core/World.h"
@@ -19,7 +20,6 @@
 #include "common/render/Camera.h"
 #include "common/render/Mesh.h"
 #include "common/render/MeshRenderer.h"
-#include "common/store/KeyValueStore.h"
 #include "menus/PreviewRender.h"
 #include "menus/SubLevelSelectManager.h"
 #include "progress/GameData.h"
@@ -121,12 +121,7 @@ void DemoFrame(benchmark::State& state) {
 // The sub-level select of level 3 (the first two levels finished), settled; with `turning`, the carousel
 // turns one net every second, so the panel's picture changes as a child would make it change.
 void SubLevelSelect(benchmark::State& state, bool turning) {
-    KeyValueStore::OpenDefault("");
-    GameData::ResetForNewProcess();
-    GameData::SetupLevels();
-    GameData::AutoCompleteLevel(0);
-    GameData::AutoCompleteLevel(1);
-    GameData::levelIndex = 2;
+    BenchProgressUpTo(2);
     World w;
     w.time().fixedStep = 1.0f / 60.0f;
     w.setScreenSize(gPlatform->drawableSize());

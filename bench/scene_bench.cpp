@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "BenchPlatform.h"
+#include "BenchProgress.h"
 #include "common/app/Platform.h"
 #include "common/core/Assets.h"
 #include "common/core/Log.h"
@@ -34,7 +35,6 @@
 #include "common/render/Mesh.h"
 #include "common/render/MeshRenderer.h"
 #include "common/render/RenderWarmUp.h"
-#include "common/store/KeyValueStore.h"
 #include "menus/SubLevelSelectManager.h"
 #include "progress/GameData.h"
 
@@ -214,12 +214,7 @@ int main(int argc, char** argv) {
     // The sub-level select of level 3 (the first two levels finished), settled, and with the carousel
     // turning one net a second, so the panel's picture changes as a child makes it change.
     if (argc <= 1) {
-        KeyValueStore::OpenDefault("");
-        GameData::ResetForNewProcess();
-        GameData::SetupLevels();
-        GameData::AutoCompleteLevel(0);
-        GameData::AutoCompleteLevel(1);
-        GameData::levelIndex = 2;
+        BenchProgressUpTo(2);
         for (bool turning : {false, true}) {
             World w;
             UseScenes(w);
