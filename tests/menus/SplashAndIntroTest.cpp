@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -81,9 +82,11 @@ class IntroTest : public ::testing::Test {
   protected:
     void SetUp() override {
         saved_ = ContentFolders();
+        // One folder a process: two builds' test runs at once must not share (and delete) each other's movie.
         dir_ =
             std::filesystem::temp_directory_path() /
-            ("netfold_intro_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+            ("netfold_intro_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
+             "_" + std::to_string(::getpid()));
         std::filesystem::create_directories(dir_);
         SetContentFolders({dir_.string()});
         UseShippedScenes(w);
