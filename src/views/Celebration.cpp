@@ -134,6 +134,15 @@ float Celebration::ViewHeightAt(World& world, Vec3 at, int layer) {
     return 2 * std::max(depth, 0.1f) * std::tan(0.5f * cam->fieldOfView * kDegToRad);
 }
 
+namespace {
+// How a burst of confetti flies; speeds, the fall and sizes are for the reference picture height.
+struct ConfettiLook {
+    float lifetime, lifetimeSpread, speed, speedSpread, coneAngle, gravity, startSize, endSize, spin;
+};
+constexpr ConfettiLook kShower{1.9f, 0.25f, 18, 0.4f, 45, 15, 1.1f, 0.95f, 420};
+constexpr ConfettiLook kPop{1.15f, 0.3f, 11, 0.35f, 65, 18, 1.0f, 0.85f, 540};
+}  // namespace
+
 void Celebration::Burst(ParticleEmitter& e, bool building, Vec3 at, int layer) {
     // The same party on any screen and at any distance: sizes, speeds and the fall are measured in
     // heights of the picture at the burst, so the pieces look alike whether the camera is near or far.
@@ -149,29 +158,18 @@ void Celebration::Burst(ParticleEmitter& e, bool building, Vec3 at, int layer) {
     e.direction = {0, 1, 0};
     e.sortingOrder = 5;
     e.maxParticles = 600;
-    if (building) {
-        // A shower thrown high over the stack that drifts down across the picture, gone in two seconds.
-        e.lifetime = 1.9f;
-        e.lifetimeSpread = 0.25f;
-        e.speed = 18 * k;
-        e.speedSpread = 0.4f;
-        e.coneAngle = 45;
-        e.gravity = 15 * k;
-        e.startSize = 1.1f * k;
-        e.endSize = 0.95f * k;
-        e.spin = 420;
-    } else {
-        // A quick pop around the shape, over in about a second.
-        e.lifetime = 1.15f;
-        e.lifetimeSpread = 0.3f;
-        e.speed = 11 * k;
-        e.speedSpread = 0.35f;
-        e.coneAngle = 65;
-        e.gravity = 18 * k;
-        e.startSize = 1.0f * k;
-        e.endSize = 0.85f * k;
-        e.spin = 540;
-    }
+    // A shower thrown high over the stack that drifts down across the picture, gone in two seconds; or
+    // a quick pop around the shape, over in about a second.
+    const ConfettiLook& look = building ? kShower : kPop;
+    e.lifetime = look.lifetime;
+    e.lifetimeSpread = look.lifetimeSpread;
+    e.speed = look.speed * k;
+    e.speedSpread = look.speedSpread;
+    e.coneAngle = look.coneAngle;
+    e.gravity = look.gravity * k;
+    e.startSize = look.startSize * k;
+    e.endSize = look.endSize * k;
+    e.spin = look.spin;
     e.gameObject().setLayer(layer);
     e.transform().setPosition(at);
     e.transform().setRotation(kIdentityRotation);
