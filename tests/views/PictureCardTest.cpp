@@ -170,6 +170,10 @@ TEST_P(PuzzleTableTest, FillsEveryScreen) {
     }
 }
 
+std::string PuzzleName(const ::testing::TestParamInfo<std::pair<int, int>>& info) {
+    return "Level" + std::to_string(info.param.first) + "_" + std::to_string(info.param.second);
+}
+
 std::vector<std::pair<int, int>> AllPuzzles() {
     std::vector<std::pair<int, int>> all;
     for (int l = 1; l <= kPuzzleLevels; ++l)
@@ -177,17 +181,9 @@ std::vector<std::pair<int, int>> AllPuzzles() {
     return all;
 }
 
-INSTANTIATE_TEST_SUITE_P(Shipped, PictureCardTest, ::testing::ValuesIn(AllPuzzles()),
-                         [](const ::testing::TestParamInfo<std::pair<int, int>>& info) {
-                             return "Level" + std::to_string(info.param.first) + "_" +
-                                    std::to_string(info.param.second);
-                         });
+INSTANTIATE_TEST_SUITE_P(Shipped, PictureCardTest, ::testing::ValuesIn(AllPuzzles()), PuzzleName);
 
-INSTANTIATE_TEST_SUITE_P(Shipped, PuzzleTableTest, ::testing::ValuesIn(AllPuzzles()),
-                         [](const ::testing::TestParamInfo<std::pair<int, int>>& info) {
-                             return "Level" + std::to_string(info.param.first) + "_" +
-                                    std::to_string(info.param.second);
-                         });
+INSTANTIATE_TEST_SUITE_P(Shipped, PuzzleTableTest, ::testing::ValuesIn(AllPuzzles()), PuzzleName);
 
 }  // namespace
 }  // namespace nf
