@@ -118,7 +118,7 @@ int RunApp(int argc, char** argv) {
         bool vsyncPaces = platform->vsyncPaced();
         int fastFrames = 0;
         double deadline = last;
-        FrameStats work, intervals;
+        FrameStats work, intervals(FrameStats::kLateInterval);
         double previousStart = -1;
         for (;;) {
             if (!platform->PollEvents(input)) break;

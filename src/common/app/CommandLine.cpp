@@ -27,8 +27,11 @@ const char* CommandLineHelp() {
            "  --data-dir DIR        keep progress in DIR instead of the per-user data folder\n"
            "  --log FILE            also write the debug log to FILE\n"
            "  --verbose             log debug lines too\n"
-           "  --stats               print frame times (median, 99th percentile, worst, frames over 16.7 ms)\n"
-           "                        and peak memory at exit\n"
+           "  --stats               print frame times (median, 99th percentile, worst, frames over 16.7 "
+           "ms),\n"
+           "                        the time between frames (frames shown over 20.8 ms apart) and peak "
+           "memory\n"
+           "                        at exit\n"
            "  --help                this text\n";
 }
 

@@ -20,16 +20,16 @@ FrameStats::Summary FrameStats::Summarize() const {
     s.p99 = rank(0.99);
     s.worst = sorted.back();
     s.overBudget =
-        std::size_t(std::count_if(sorted.begin(), sorted.end(), [](double t) { return t > kFrameBudget; }));
+        std::size_t(std::count_if(sorted.begin(), sorted.end(), [this](double t) { return t > limit_; }));
     return s;
 }
 
 std::string FrameStats::Describe() const {
     Summary s = Summarize();
     char text[160];
-    std::snprintf(
-        text, sizeof text, "median %.2f ms, 99th %.2f ms, worst %.2f ms, %zu of %zu frames over %.1f ms",
-        s.median * 1e3, s.p99 * 1e3, s.worst * 1e3, s.overBudget, samples_.size(), kFrameBudget * 1e3);
+    std::snprintf(text, sizeof text,
+                  "median %.2f ms, 99th %.2f ms, worst %.2f ms, %zu of %zu frames over %.1f ms",
+                  s.median * 1e3, s.p99 * 1e3, s.worst * 1e3, s.overBudget, samples_.size(), limit_ * 1e3);
     return text;
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "common/app/FrameStats.h"
@@ -41,6 +42,15 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"JustOverTheBudgetCounts", {16.6, 16.8, 33.4}, 16.8, 33.4, 33.4, 2},
                       Case{"NinetyNinthOfAHundredIsTheSecondWorst", HundredFramesOneSlow(), 10, 16, 40, 1}),
     test::CaseName());
+
+// Frames paced a budget apart jitter round it; only one shown visibly late counts.
+TEST(FrameStatsTest, FramesApartCountOnlyWhenVisiblyLate) {
+    FrameStats intervals(FrameStats::kLateInterval);
+    for (double ms : {16.60, 16.75, 16.80, 20.0, 33.4}) intervals.Add(ms / 1000.0);
+    EXPECT_EQ(intervals.Summarize().overBudget, 1u);
+    EXPECT_NE(intervals.Describe().find("1 of 5 frames over 20.8 ms"), std::string::npos)
+        << intervals.Describe();
+}
 
 TEST(FrameStatsTest, PeakMemoryIsKnownHere) { EXPECT_GT(PeakMemoryBytes(), 1024u * 1024u); }
 
