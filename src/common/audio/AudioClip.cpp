@@ -24,10 +24,16 @@ bool StartsWith(const std::vector<std::uint8_t>& bytes, std::size_t offset, cons
 bool ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& bytes, std::string* error) {
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (!file) return Fail(error, path, std::string("cannot open file (") + std::strerror(errno) + ")");
+    // Sized to the file up front: a streamed clip keeps these bytes as long as it lives, and growing the
+    // vector chunk by chunk would leave up to twice the file's size allocated.
+    std::error_code ec;
+    const std::uintmax_t size = std::filesystem::file_size(path, ec);  // fails for a folder
+    if (!ec && size < (std::uintmax_t(1) << 30)) bytes.reserve(std::size_t(size));
     std::uint8_t buffer[64 * 1024];
     std::size_t n;
     while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0)
         bytes.insert(bytes.end(), buffer, buffer + n);
+    bytes.shrink_to_fit();
     int readErrno = std::ferror(file) ? errno : 0;
     std::fclose(file);
     if (readErrno != 0)
