@@ -41,15 +41,21 @@ TEST(ShippedVoicesTest, EveryLineHasAClipWorthHearing) {
         std::string error;
         auto clip = LoadAsset<AudioClip>("voice/" + name, &error);
         ASSERT_TRUE(clip) << error;
+        // A line plays streamed: the length its file states is the one the mouth is timed by, so it has to
+        // be the length of the sound itself.
+        EXPECT_TRUE(clip->isStreamed());
+        auto whole = test::DecodedWhole(*clip);
+        ASSERT_TRUE(whole);
+        EXPECT_EQ(clip->frameCount(), whole->frameCount()) << "stated and decoded lengths agree";
         EXPECT_GT(clip->length(), 0.5f);
         EXPECT_LT(clip->length(), 8.0f) << "short enough for a child to listen to";
-        double peak = PeakDb(*clip);
+        double peak = PeakDb(*whole);
         EXPECT_GT(peak, -6.0);
         EXPECT_LT(peak, -2.0);
         const auto edge = std::size_t(0.03 * clip->sampleRate);
-        EXPECT_LT(test::Rms(*clip, -1, 0, edge), 0.01) << "starts quietly";
-        EXPECT_LT(test::Rms(*clip, -1, clip->frameCount() - edge), 0.01) << "ends quietly";
-        EXPECT_GT(test::Rms(*clip), 0.03) << "words are heard";
+        EXPECT_LT(test::Rms(*whole, -1, 0, edge), 0.01) << "starts quietly";
+        EXPECT_LT(test::Rms(*whole, -1, whole->frameCount() - edge), 0.01) << "ends quietly";
+        EXPECT_GT(test::Rms(*whole), 0.03) << "words are heard";
     }
 }
 

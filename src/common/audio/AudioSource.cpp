@@ -19,15 +19,17 @@ static const ComponentRegistration<AudioSource> kAudioSource("AudioSource", [](T
 
 namespace {
 // Clips by name: "sfx/fold" is the first of sfx/fold.ogg and sfx/fold.wav in the content folders. The
-// music ("music/...") is long: its Ogg files are streamed, the rest decoded whole.
+// music ("music/...") and the hosts' lines ("voice/...") are streamed from their Ogg files: a level names
+// some sixty lines and speaks a few, so they stay compressed (~25 KB a line instead of ~130 KB of PCM)
+// and each is decoded as it plays. Effects are decoded whole: short, and wanted at once, many at a time.
 const bool kClipLoader = [] {
     RegisterAssetLoader<AudioClip>(
         [](const std::string& name, std::string& error) -> std::shared_ptr<AudioClip> {
-            const bool music = name.starts_with("music/");
+            const bool streamed = name.starts_with("music/") || name.starts_with("voice/");
             for (const char* ext : {".ogg", ".wav", ""}) {
                 std::string file = FindContentFile(name + ext);
                 if (file.empty()) continue;
-                if (music && std::string_view(ext) == ".ogg") return AudioClip::LoadStreamed(file, &error);
+                if (streamed && std::string_view(ext) == ".ogg") return AudioClip::LoadStreamed(file, &error);
                 return AudioClip::LoadFile(file, &error);
             }
             error = "no sound " + name + ".ogg or .wav in the content folders";
