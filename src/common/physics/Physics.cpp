@@ -51,11 +51,19 @@ void ForEachCandidate(World& world, LayerMask mask, bool hitTriggers, F&& f) {
 
 bool Raycast(World& world, const Ray& ray, RaycastHit& hit, float maxDistance, LayerMask mask,
              bool hitTriggers) {
+    return RaycastAmong(
+        world, ray, hit, [](const Collider&, const void*) { return true; }, nullptr, maxDistance, mask,
+        hitTriggers);
+}
+
+bool RaycastAmong(World& world, const Ray& ray, RaycastHit& hit, ColliderFilter mayHit, const void* context,
+                  float maxDistance, LayerMask mask, bool hitTriggers) {
     Ray unit;
     if (!Normalised(ray, unit) || !(maxDistance >= 0)) return false;
     bool found = false;
     float best = maxDistance;
     ForEachCandidate(world, mask, hitTriggers, [&](const Collider& c) {
+        if (!mayHit(c, context)) return;
         RaycastHit h;
         if (!c.Raycast(unit, best, h)) return;
         if (found && !(h.distance < best)) return;

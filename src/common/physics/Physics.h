@@ -26,6 +26,12 @@ constexpr float kInfinity = std::numeric_limits<float>::infinity();
 // first wins (scene order for a loaded scene, creation order for objects made in code).
 bool Raycast(World& world, const Ray& ray, RaycastHit& hit, float maxDistance = kInfinity,
              LayerMask mask = kAllLayers, bool hitTriggers = true);
+// Raycast among the colliders `mayHit` lets through: a caller that knows where colliders lie (on the
+// screen, say) passes over those the ray cannot reach, without asking each of them. The answer is
+// Raycast's as long as mayHit lets through every collider the ray hits.
+using ColliderFilter = bool (*)(const Collider& collider, const void* context);
+bool RaycastAmong(World& world, const Ray& ray, RaycastHit& hit, ColliderFilter mayHit, const void* context,
+                  float maxDistance = kInfinity, LayerMask mask = kAllLayers, bool hitTriggers = true);
 // The nearest hit on each collider, nearest first (among equal distances, the collider that woke first).
 std::vector<RaycastHit> RaycastAll(World& world, const Ray& ray, float maxDistance = kInfinity,
                                    LayerMask mask = kAllLayers, bool hitTriggers = true);
