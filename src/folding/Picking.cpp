@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "common/core/GameObject.h"
@@ -32,8 +34,10 @@ struct ProbeKey {
     bool operator==(const ProbeKey&) const = default;
 };
 
+}  // namespace
+
 // The answers kept for one world.
-class PickingCache : public WorldService {
+class detail::PickingCache : public WorldService {
   public:
     explicit PickingCache(World&) {}
 
@@ -43,23 +47,134 @@ class PickingCache : public WorldService {
     Camera* camera = nullptr;
     LayerMask cameraMask = 0;
 
-    ProbeKey probeKey;
-    bool probeKeyValid = false;
+    // What every answer below was found for: one pointer over one unchanged scene.
+    ProbeKey key;
+    bool keyValid = false;
+
     std::array<bool, kProbeCount> cast{};
     std::array<bool, kProbeCount> hitSomething{};
     std::array<RaycastHit, kProbeCount> hits{};
 
-    std::vector<Fold*> folds;
-
-    // The last reach of a finger: for one pointer over one unchanged scene.
-    ProbeKey nearKey;
-    bool nearKeyValid = false;
+    // The reach of a finger.
+    bool nearValid = false;
     float nearRadius = 0;
     Ref<GameObject> nearest;
     float nearestDistance = 0;
+
+    // Where each collider on the folding layer lies on the screen. A finger sliding over bare table asks
+    // again every frame, and the hosts and the HUD move every frame, while the nets lie still: each
+    // outline is kept while its node, its mesh and the camera's view stay exactly as they were. A probe
+    // ray is cast only against colliders whose outline lies around its point, and a finger's reach
+    // measures only those whose outline's bounds lie within it.
+    struct Outline {
+        std::weak_ptr<const Mesh> mesh;  // compared by owner: a new mesh at a freed one's address is another
+        std::uint64_t meshVersion = 0;
+        Mat4 toWorld{1.0f};
+        bool behind = false;  // some corner behind the camera: no outline
+        std::vector<Vec2> hull;
+        Vec2 low{0}, high{0};  // the hull's bounds
+        std::uint64_t scan = 0;
+    };
+    struct View {
+        const Camera* camera = nullptr;
+        Mat4 view{1.0f}, projection{1.0f};
+        Vec2 target{0};
+        Vec4 rect{0};
+        bool operator==(const View&) const = default;
+    };
+    View outlineView;
+    std::unordered_map<const Collider*, Outline> outlines;
+    std::uint64_t scans = 0;
+    bool outlinesValid = false;  // for `key`
+    // The colliders a finger may reach, in scene order (of two as near, the later wins).
+    std::vector<std::pair<MeshCollider*, const Outline*>> reachable;
+
+    std::vector<Fold*> folds;
 };
 
+namespace {
+
+using detail::PickingCache;
+
 PickingCache& Cache(World& world) { return world.Service<PickingCache>(); }
+
+bool SameOwner(const std::weak_ptr<const Mesh>& a, const std::shared_ptr<Mesh>& b) {
+    return !a.owner_before(b) && !b.owner_before(a);
+}
+
+// The collider's outline on the screen as `view` sees it, projected again only when something it
+// depends on changed.
+const PickingCache::Outline& OutlineOf(PickingCache& c, const MeshCollider& m,
+                                       const PickingCache::View& view) {
+    PickingCache::Outline& o = c.outlines[&m];
+    o.scan = c.scans;
+    const Mat4& toWorld = m.gameObject().transform().worldMatrix();
+    const Mesh& mesh = *m.sharedMesh;
+    if (SameOwner(o.mesh, m.sharedMesh) && o.meshVersion == mesh.version && o.toWorld == toWorld) return o;
+    o.mesh = m.sharedMesh;
+    o.meshVersion = mesh.version;
+    o.toWorld = toWorld;
+    o.behind = false;
+    std::vector<Vec2> points;
+    points.reserve(mesh.positions.size());
+    for (const Vec3& v : mesh.positions) {
+        const Vec3 s = WorldToScreenPoint(Vec3(toWorld * Vec4(v, 1.0f)), view.target, view.rect, view.view,
+                                          view.projection);
+        o.behind = o.behind || s.z <= 0;
+        points.push_back(Vec2(s));
+    }
+    o.hull = o.behind ? std::vector<Vec2>{} : ConvexHull(std::move(points));
+    o.low = o.high = o.hull.empty() ? Vec2(0) : o.hull.front();
+    for (Vec2 p : o.hull) {
+        o.low = glm::min(o.low, p);
+        o.high = glm::max(o.high, p);
+    }
+    return o;
+}
+
+// Brings every outline up to date for the current key.
+void PrepareOutlines(World& world, PickingCache& c, const Camera& camera, LayerMask mask) {
+    if (c.outlinesValid) return;
+    PickingCache::View view{&camera, camera.viewMatrix(), camera.projectionMatrix(), camera.targetSize(),
+                            camera.pixelRect()};
+    if (!(c.outlineView == view)) {
+        c.outlineView = view;
+        c.outlines.clear();
+    }
+    ++c.scans;
+    c.reachable.clear();
+    for (MeshCollider* m : world.FindObjectsOfType<MeshCollider>()) {
+        GameObject& g = m->gameObject();
+        if (!m->enabled() || !g.activeInHierarchy() || !(LayerBit(g.layer()) & mask) || !m->sharedMesh)
+            continue;
+        const PickingCache::Outline& o = OutlineOf(c, *m, view);
+        if (!o.behind && !o.hull.empty()) c.reachable.emplace_back(m, &o);
+    }
+    // Colliders gone from the scenes (or switched off) let go of their outlines and meshes.
+    std::erase_if(c.outlines, [&](const auto& entry) { return entry.second.scan != c.scans; });
+    c.outlinesValid = true;
+}
+
+// How far p lies from the outline's bounds: never farther than from the outline itself.
+float DistanceToBounds(const PickingCache::Outline& o, Vec2 p) {
+    return glm::length(glm::max(glm::max(o.low - p, p - o.high), Vec2(0)));
+}
+
+// Whether a ray through screen point `at` may hit the collider: always, unless its outline is known and
+// `at` lies clear of it (by a pixel, far more than rounding moves either).
+struct RayPoint {
+    const PickingCache* cache;
+    Vec2 at;
+};
+bool MayHit(const Collider& collider, const void* context) {
+    const auto& [c, at] = *static_cast<const RayPoint*>(context);
+    auto it = c->outlines.find(&collider);
+    if (it == c->outlines.end() || it->second.scan != c->scans || it->second.behind) return true;
+    const PickingCache::Outline& o = it->second;
+    constexpr float kSpare = 1.0f;
+    return !(at.x < o.low.x - kSpare || at.y < o.low.y - kSpare || at.x > o.high.x + kSpare ||
+             at.y > o.high.y + kSpare);
+}
 
 ProbeKey KeyFor(World& world, const Camera& camera, LayerMask mask, Vec2 pointer) {
     ProbeKey k;
@@ -79,10 +194,17 @@ ProbeKey KeyFor(World& world, const Camera& camera, LayerMask mask, Vec2 pointer
     return k;
 }
 
-}  // namespace
+// Forgets every answer found for another pointer or before the scene changed.
+void Follow(PickingCache& c, const ProbeKey& key) {
+    if (c.keyValid && c.key == key) return;
+    c.key = key;
+    c.keyValid = true;
+    c.cast.fill(false);
+    c.nearValid = false;
+    c.outlinesValid = false;
+}
 
-Camera* FoldingCamera(World& world, LayerMask* mask) {
-    PickingCache& c = Cache(world);
+Camera* FoldingCameraOf(World& world, PickingCache& c, LayerMask* mask) {
     GameObject* g = c.cameraObject.get();
     if (c.cameraStructure != GameObject::structureVersion() || (c.camera && !g)) {
         g = world.FindWithTag("FoldingCamera");
@@ -94,6 +216,10 @@ Camera* FoldingCamera(World& world, LayerMask* mask) {
     if (mask) *mask = c.cameraMask;
     return c.camera;
 }
+
+}  // namespace
+
+Camera* FoldingCamera(World& world, LayerMask* mask) { return FoldingCameraOf(world, Cache(world), mask); }
 
 bool PointerRay(World& world, Ray& ray, LayerMask& mask) {
     Camera* camera = FoldingCamera(world, &mask);
@@ -112,22 +238,22 @@ Vec2 ProbePoint(Vec2 pointer, int k) {
     return pointer + Vec2(kProbeRadius * std::sin(a), kProbeRadius * std::cos(a));
 }
 
-bool ProbeHit(World& world, Vec2 pointer, int k, RaycastHit& hit) {
+PointerProbe::PointerProbe(World& world, Vec2 pointer)
+    : world_(world), cache_(Cache(world)), pointer_(pointer) {}
+
+bool PointerProbe::Hit(int k, RaycastHit& hit) {
     if (k < 0 || k >= kProbeCount) return false;
     LayerMask mask = 0;
-    Camera* camera = FoldingCamera(world, &mask);
+    Camera* camera = FoldingCameraOf(world_, cache_, &mask);
     if (!camera) return false;
-    PickingCache& c = Cache(world);
-    ProbeKey key = KeyFor(world, *camera, mask, pointer);
-    if (!c.probeKeyValid || !(c.probeKey == key)) {
-        c.probeKey = key;
-        c.probeKeyValid = true;
-        c.cast.fill(false);
-    }
+    PickingCache& c = cache_;
+    Follow(c, KeyFor(world_, *camera, mask, pointer_));
     const std::size_t i = std::size_t(k);
     if (!c.cast[i]) {
-        c.hitSomething[i] = Physics::Raycast(world, camera->ScreenPointToRay(ProbePoint(pointer, k)),
-                                             c.hits[i], Physics::kInfinity, mask);
+        PrepareOutlines(world_, c, *camera, mask);
+        const RayPoint at{&c, ProbePoint(pointer_, k)};
+        c.hitSomething[i] = Physics::RaycastAmong(world_, camera->ScreenPointToRay(at.at), c.hits[i], MayHit,
+                                                  &at, Physics::kInfinity, mask);
         c.cast[i] = true;
     }
     if (!c.hitSomething[i]) return false;
@@ -135,44 +261,46 @@ bool ProbeHit(World& world, Vec2 pointer, int k, RaycastHit& hit) {
     return true;
 }
 
-bool ProbeAnyCollider(World& world, Vec2 pointer) {
+bool PointerProbe::AnyCollider() {
     RaycastHit hit;
     for (int k = 0; k < kProbeCount; ++k)
-        if (ProbeHit(world, pointer, k, hit)) return true;
+        if (Hit(k, hit)) return true;
     return false;
 }
+
+bool ProbeHit(World& world, Vec2 pointer, int k, RaycastHit& hit) {
+    return PointerProbe(world, pointer).Hit(k, hit);
+}
+
+bool ProbeAnyCollider(World& world, Vec2 pointer) { return PointerProbe(world, pointer).AnyCollider(); }
 
 float FingerRadius(const World& world) { return kFingerShareOfDiagonal * glm::length(world.screenSize()); }
 
 GameObject* NearestCollider(World& world, Vec2 pointer, float radius, float* distance) {
+    return PointerProbe(world, pointer).Nearest(radius, distance);
+}
+
+GameObject* PointerProbe::Nearest(float radius, float* distance) {
     LayerMask mask = 0;
-    Camera* camera = FoldingCamera(world, &mask);
+    Camera* camera = FoldingCameraOf(world_, cache_, &mask);
     if (!camera) return nullptr;
-    PickingCache& c = Cache(world);
-    ProbeKey key = KeyFor(world, *camera, mask, pointer);
-    if (!c.nearKeyValid || !(c.nearKey == key) || c.nearRadius != radius) {
-        c.nearKey = key;
-        c.nearKeyValid = true;
+    PickingCache& c = cache_;
+    Follow(c, KeyFor(world_, *camera, mask, pointer_));
+    if (!c.nearValid || c.nearRadius != radius) {
+        c.nearValid = true;
         c.nearRadius = radius;
         c.nearest.reset();
         c.nearestDistance = 0;
+        PrepareOutlines(world_, c, *camera, mask);
         float best = radius;
-        for (MeshCollider* m : world.FindObjectsOfType<MeshCollider>()) {
-            GameObject& g = m->gameObject();
-            if (!m->enabled() || !g.activeInHierarchy() || !(LayerBit(g.layer()) & mask) || !m->sharedMesh)
-                continue;
-            std::vector<Vec2> points;
-            bool behind = false;
-            for (const Vec3& v : m->sharedMesh->positions) {
-                Vec3 s = camera->WorldToScreenPoint(g.transform().TransformPoint(v));
-                behind = behind || s.z <= 0;
-                points.push_back(Vec2(s));
-            }
-            if (behind || points.empty()) continue;
-            const float d = DistanceToOutline(ConvexHull(std::move(points)), pointer);
+        for (const auto& [m, o] : c.reachable) {
+            // The bounds are measured with a hair to spare, so rounding never passes over a collider
+            // that the exact measure would choose.
+            if (DistanceToBounds(*o, pointer_) > best * 1.0001f + 0.01f) continue;
+            const float d = DistanceToOutline(o->hull, pointer_);
             if (d <= best) {
                 best = d;
-                c.nearest = Ref<GameObject>(&g);
+                c.nearest = Ref<GameObject>(&m->gameObject());
                 c.nearestDistance = d;
             }
         }
@@ -181,12 +309,14 @@ GameObject* NearestCollider(World& world, Vec2 pointer, float radius, float* dis
     return c.nearest.get();
 }
 
-bool AnyFoldBeingDragged(World& world) {
-    for (Fold* f : Cache(world).folds)
+bool PointerProbe::AnyFoldBeingDragged() const {
+    for (Fold* f : cache_.folds)
         if (f->folding && f->enabled() && !f->isDestroyPending() && f->gameObject().activeInHierarchy())
             return true;
     return false;
 }
+
+bool AnyFoldBeingDragged(World& world) { return PointerProbe(world, {0, 0}).AnyFoldBeingDragged(); }
 
 Vec2 TurnCenter(const World& world) {
     Vec2 size = world.screenSize();

@@ -6,7 +6,10 @@
 // A held finger is asked about by every net and view each frame. The answers are kept: the folding
 // camera is looked up once, and each probe ray is cast once, for all who ask, until something in the
 // scenes changes (a node moves, an object or component comes, goes, is switched or retagged) or the
-// finger moves. So a puzzle with many nets costs each of them a look at eleven kept answers.
+// finger moves. So a puzzle with many nets costs each of them a look at eleven kept answers. Where each
+// collider lies on the screen is kept longer, as long as its node, its mesh and the camera's view stay
+// as they were (the hosts and the HUD move every frame; the nets mostly lie still): a probe ray is cast
+// only against the colliders around its point, and a finger's reach measures only those near it.
 // Uses: common (core, geometry, physics, render, input).
 #pragma once
 
@@ -60,6 +63,28 @@ GameObject* NearestCollider(World& world, Vec2 pointer, float radius, float* dis
 
 // Whether a face of any net follows a finger now (an enabled Fold dragging on an active object).
 bool AnyFoldBeingDragged(World& world);
+
+namespace detail {
+class PickingCache;
+}
+
+// The questions above about one pointer, for a caller that asks several in a row (a net asks about
+// every probe ray, then reaches): the kept answers are looked up once, not once a question. The
+// answers are the same as the functions above give and follow the scenes in the same way. Make one
+// where the questions are asked; do not keep it past the frame.
+class PointerProbe {
+  public:
+    PointerProbe(World& world, Vec2 pointer);
+    bool Hit(int k, RaycastHit& hit);                              // ProbeHit
+    bool AnyCollider();                                            // ProbeAnyCollider
+    GameObject* Nearest(float radius, float* distance = nullptr);  // NearestCollider
+    bool AnyFoldBeingDragged() const;                              // AnyFoldBeingDragged
+
+  private:
+    World& world_;
+    detail::PickingCache& cache_;
+    Vec2 pointer_;
+};
 
 // --- the screen turn gesture
 

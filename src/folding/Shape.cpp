@@ -184,9 +184,9 @@ void Shape::Step(bool countIdle) {
     if (countIdle) IdleTimer();
 }
 
-void Shape::Probe(Vec2 pointer, int k) {
+void Shape::Probe(picking::PointerProbe& probe, int k) {
     RaycastHit hit;
-    if (!picking::ProbeHit(world(), pointer, k, hit)) return;
+    if (!probe.Hit(k, hit)) return;
     tapHit = true;
     Fold* f = hit.gameObject ? hit.gameObject->GetComponent<Fold>() : nullptr;
     bool ours = false;
@@ -199,8 +199,8 @@ void Shape::Probe(Vec2 pointer, int k) {
     }
 }
 
-void Shape::ReachFor(Vec2 pointer) {
-    GameObject* near = picking::NearestCollider(world(), pointer, picking::FingerRadius(world()));
+void Shape::ReachFor(picking::PointerProbe& probe) {
+    GameObject* near = probe.Nearest(picking::FingerRadius(world()));
     Fold* f = near ? near->GetComponent<Fold>() : nullptr;
     for (auto& mine : folds)
         if (f && mine.get() == f) {
@@ -225,12 +225,13 @@ void Shape::ParseInput() {
     bool held = Pointer::Held(in);
     // One finger turns one face: while a face of any net follows it, the other nets on the table (a
     // building lays several out at once) neither look for a face under it nor start one.
-    if (held && !foundPossibleFold && picking::AnyFoldBeingDragged(world())) return;
     if (held && !foundPossibleFold) {
+        picking::PointerProbe probe(world(), pointer);
+        if (probe.AnyFoldBeingDragged()) return;
         // Every net on the table asks the same eleven rays each frame; they are cast once for all.
-        for (int k = 0; k < picking::kProbeCount && !foundPossibleFold; ++k) Probe(pointer, k);
+        for (int k = 0; k < picking::kProbeCount && !foundPossibleFold; ++k) Probe(probe, k);
         // On bare table a finger still reaches the face nearest to it, when nothing else is nearer.
-        if (!foundPossibleFold && !picking::ProbeAnyCollider(world(), pointer)) ReachFor(pointer);
+        if (!foundPossibleFold && !probe.AnyCollider()) ReachFor(probe);
     } else if (Pointer::Up(in)) {
         if (tapHit && now - tapStartTime < kTapSeconds) {
             if (glm::distance(pointer, tapStartPosition) < kTapPixels) {

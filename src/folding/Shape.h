@@ -21,6 +21,9 @@ class Camera;
 class Fold;
 class GameObject;
 class Transform;
+namespace picking {
+class PointerProbe;
+}
 
 class Shape : public Component {
   public:
@@ -94,8 +97,8 @@ class Shape : public Component {
     void ParseInput();
     void Visit(Transform& node);
     // Probe ray k around the pointer (see picking::ProbePoint).
-    void Probe(Vec2 pointer, int k);
-    void ReachFor(Vec2 pointer);
+    void Probe(picking::PointerProbe& probe, int k);
+    void ReachFor(picking::PointerProbe& probe);
     bool setUpOnce_ = false;
 };
 
