@@ -243,7 +243,12 @@ void ShapeView::ParseInput() {
     if (picking::TurnShouldStart(in)) {
         StartViewDrag();
     } else if (startWhileUnpaused && !dragging && Pointer::Held(in) && !netAcceptsInput_) {
-        if (picking::ProbeAnyCollider(world(), Pointer::Position(in))) SetNetAcceptsInput(true);
+        // The net reads a finger that lands on or beside something, or on bare table within a finger's
+        // reach of one of its faces (which the net then picks, as a net on its own does).
+        picking::PointerProbe probe(world(), Pointer::Position(in));
+        if (probe.AnyCollider() ||
+            picking::IsAtOrBelow(probe.Nearest(picking::FingerRadius(world())), net.get()))
+            SetNetAcceptsInput(true);
     }
     if (Pointer::Up(in)) {
         StepNet(true);

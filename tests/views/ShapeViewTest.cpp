@@ -221,6 +221,52 @@ TEST(ShapeViewTest, APressJustBesideTheNetReachesIt) {
     p.Frame();
 }
 
+// Past the ring of probe rays, a finger on bare table still reaches the nearest face of the net being
+// folded, as far as a finger's radius, as it does on a net lying on its own; farther out it picks nothing.
+TEST(ShapeViewTest, APressWithinAFingersReachOfTheNetPicksAFace) {
+    const float reach = picking::FingerRadius(Puzzle().world);
+    struct Case {
+        const char* name;
+        float beyond;  // pixels past the net's edge
+        bool picks;
+    };
+    for (const Case& c : {Case{"just past the probe ring", picking::kProbeRadius + 6, true},
+                          Case{"at the rim of a finger", reach - 3, true},
+                          Case{"beyond a finger's reach", reach + 10, false}}) {
+        SCOPED_TRACE(c.name);
+        Puzzle p;
+        p.Start();
+        p.PickFirst(0);
+        p.Seconds(3.0f);  // the faces learn their up direction
+        auto hits = [&](Vec2 pixel) {
+            RaycastHit hit;
+            Ray ray = p.foldingCamera->ScreenPointToRay(pixel);
+            return Physics::Raycast(p.world, ray, hit, Physics::kInfinity, LayerBit(viewtest::kFoldingLayer));
+        };
+        // Out from the base across the face, to the first pixel beside the net, and on.
+        Fold* face = p.nets[0]->folds[0].get();
+        ASSERT_TRUE(face);
+        const Vec2 base = p.NetPixel(0);
+        const auto* collider = face->GetComponent<MeshCollider>();
+        ASSERT_TRUE(collider && collider->sharedMesh);
+        Vec3 centre(0);
+        for (const Vec3& v : collider->sharedMesh->positions) centre += face->transform().TransformPoint(v);
+        Vec2 edge = p.bot.OnScreen(centre / float(collider->sharedMesh->positions.size()));
+        const Vec2 out = glm::normalize(edge - base);
+        while (hits(edge)) edge += out;
+        const Vec2 at = edge + out * c.beyond;
+        ASSERT_FALSE(picking::ProbeAnyCollider(p.world, at)) << "out of the probe ring's reach";
+        p.MouseDown(at);
+        p.Frame();
+        p.MouseMove(at + out * 40.0f);
+        p.Frame();
+        EXPECT_EQ(Fold::AnyBeingDragged(p.world), c.picks);
+        EXPECT_EQ(p.Count(LevelMessage::TryToFoldBase), 0) << "not a press on the net";
+        p.MouseUp(at + out * 40.0f);
+        p.Frame();
+    }
+}
+
 // The view lets the net see each release once, so two quick taps on the net make a double tap.
 TEST(ShapeViewTest, TwoTapsOnTheNetAreADoubleTap) {
     Puzzle p;
