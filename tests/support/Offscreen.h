@@ -17,12 +17,15 @@ inline std::string ScreenshotFolder() {
     return env && *env ? env : "screenshots";
 }
 
-inline std::unique_ptr<Platform> MakeOffscreenPlatform(int width, int height, std::string* reason = nullptr) {
+// `frameSamples` as in PlatformOptions (-1: the game's default).
+inline std::unique_ptr<Platform> MakeOffscreenPlatform(int width, int height, std::string* reason = nullptr,
+                                                       int frameSamples = -1) {
     PlatformOptions o;
     o.mode = PlatformMode::Offscreen;
     o.width = width;
     o.height = height;
     o.audio = false;
+    o.frameSamples = frameSamples;
     LogCapture quiet;
     std::unique_ptr<Platform> platform = CreateSdlPlatform(o);
     if (!platform && reason) {

@@ -357,26 +357,37 @@ TEST_F(RenderTest, WarmsUpInItsSecondFrameWhenAsked) {
 
 // A 2D camera above a 3D one lays its see-through pictures over the solids (it draws once the solids'
 // samples are resolved); a 2D camera that keeps the depth before it still has its pictures hidden by it.
+// Whatever smoothing the frame gets: without any, the overlay was once not drawn at all.
 TEST_F(RenderTest, OverlayCamerasDrawOverTheSolidsBelow) {
     Camera* solids = MakeCamera({0, 0, -3}, kBackground, "Solids");
     solids->depth = 0;
     MakeRenderer("Red", Mesh::Quad(), MakeMaterial(ShaderKind::Unlit, kRed));
     Camera* overlay = MakeCamera({0, 0, -3}, kBackground, "Overlay");
     overlay->depth = 1;
-    overlay->clearFlags = CameraClear::Depth;
     overlay->cullingMask = LayerBit(5);
     solids->cullingMask = ~LayerBit(5);
     MakeRenderer("Glass", Mesh::Quad(), MakeMaterial(ShaderKind::Sprite, {0, 1, 0, 0.5f}), {0.5f, 0, 0.5f},
                  5);
-    Draw();
-    ExpectColor(At(Project(*solids, {0.25f, 0, 0})), {0.5f, 0.5f, 0, 1}, "red under half green", 4);
-    ExpectColor(At(Project(*solids, {-0.35f, 0, 0})), kRed, "red beside the glass");
-    ExpectColor(At(1, 1), kBackground, "the background");
+    const struct {
+        const char* name;
+        int frameSamples;
+    } smoothings[] = {{"default", -1}, {"none", 0}, {"4 samples", 4}};
+    for (const auto& smoothing : smoothings) {
+        SCOPED_TRACE(smoothing.name);
+        platform.reset();
+        platform = test::MakeOffscreenPlatform(kWidth, kHeight, &reason, smoothing.frameSamples);
+        ASSERT_TRUE(platform) << reason;
+        overlay->clearFlags = CameraClear::Depth;
+        Draw(std::string("-") + smoothing.name);
+        ExpectColor(At(Project(*solids, {0.25f, 0, 0})), {0.5f, 0.5f, 0, 1}, "red under half green", 4);
+        ExpectColor(At(Project(*solids, {-0.35f, 0, 0})), kRed, "red beside the glass");
+        ExpectColor(At(1, 1), kBackground, "the background");
 
-    // Keeping the depth: the glass behind the red quad is hidden where the quad is.
-    overlay->clearFlags = CameraClear::Nothing;
-    Draw("-keeping-depth");
-    ExpectColor(At(Project(*solids, {0.25f, 0, 0})), kRed, "glass behind the red quad");
+        // Keeping the depth: the glass behind the red quad is hidden where the quad is.
+        overlay->clearFlags = CameraClear::Nothing;
+        Draw(std::string("-") + smoothing.name + "-keeping-depth");
+        ExpectColor(At(Project(*solids, {0.25f, 0, 0})), kRed, "glass behind the red quad");
+    }
 }
 
 TEST_F(RenderTest, HalfTransparentSpriteBlendsToGrey) {

@@ -1165,7 +1165,7 @@ struct GlRenderer::Impl {
         for (std::size_t i = 0; i < multisampled; ++i) DrawPass(screen[i], drawFbo, 0);
         hasFrame = true;
         resolved = split && multisampled == 0;  // then the frame is drawn where it is read
-        if (split && multisampled < screen.size()) {
+        if (multisampled < screen.size()) {
             const double start = NowMs();
             Resolve();
             report.resolveMs += NowMs() - start;
