@@ -9,7 +9,7 @@
 namespace nf {
 
 // An off-screen GL ES 3.0 window without sound, or null with a line on stderr naming the bench when
-// the machine has no such renderer. `frameSamples` as in PlatformOptions (-1: chosen by the size).
+// the machine has no such renderer. `frameSamples` as in PlatformOptions (-1: the game's default).
 inline std::unique_ptr<Platform> OpenBenchPlatform(const char* bench, int width = 1280, int height = 720,
                                                    int frameSamples = -1) {
     PlatformOptions o;

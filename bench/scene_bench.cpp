@@ -12,7 +12,8 @@
 // frame (16.7 ms).
 //
 //     scene_bench [--size WxH] [--msaa N] [NAME...]   at that size (1280x720), with N samples a pixel
-//                                                     (chosen by the size), only the scenes named
+//                                                     (default: one and the smoothing pass), only the
+//                                                     scenes named
 #include <stdlib.h>
 #include <sys/resource.h>
 

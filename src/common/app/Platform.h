@@ -26,8 +26,8 @@ struct PlatformOptions {
     bool fullscreen = false;
     bool vsync = true;
     bool audio = true;  // false: the null audio device, even when hardware exists
-    int frameSamples =
-        -1;  // multisampling of the frame; -1: chosen by the screen's size (4, or 2 on dense screens)
+    // Multisampling of the frame; -1: none, and the edges of solids smoothed by a pass (FrameSamples.h).
+    int frameSamples = -1;
     std::string title = "netfold";
 };
 

@@ -217,9 +217,12 @@ bool SdlPlatform::Open(std::string& error) {
     renderer_ = std::make_unique<gl::GlRenderer>();
     if (!renderer_->Init(options_.frameSamples, error)) return false;
     Vec2 size = drawableSize();
+    const FrameSmoothing smoothing = renderer_->smoothing();
     log::Info(std::string("Video: ") + SDL_GetCurrentVideoDriver() + ", " + std::to_string(int(size.x)) +
               "x" + std::to_string(int(size.y)) + " pixels, " +
-              std::to_string(renderer_->SamplesFor(int(size.x), int(size.y))) + "x multisampling");
+              (smoothing.samples > 0 ? std::to_string(smoothing.samples) + "x multisampling"
+               : smoothing.edgePass  ? std::string("edges smoothed by a pass")
+                                     : std::string("no smoothing of edges")));
     return true;
 }
 

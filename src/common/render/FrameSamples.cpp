@@ -2,10 +2,9 @@
 
 namespace nf {
 
-int FrameSamplesFor(int width, int height, int asked) {
-    if (asked >= 0) return asked;
-    const long pixels = long(width > 0 ? width : 0) * long(height > 0 ? height : 0);
-    return pixels <= kFourSamplesUpToPixels ? 4 : 2;
+FrameSmoothing FrameSmoothingFor(int asked) {
+    if (asked < 0) return {0, true};
+    return {asked, false};
 }
 
 }  // namespace nf

@@ -1,17 +1,24 @@
-// How many samples a pixel of the screen's frame gets. Edges of solids are smoothed by multisampling, but
-// its buffer grows with every sample, and on a dense screen (a tablet at 2048x1536, a phone at 2400x1080)
-// pixels are so small that two samples already leave no visible stair-steps, at half the memory and fill.
+// How the edges of solids are smoothed in the frame. By default the cameras draw at one sample a pixel and
+// a pass after the last camera drawing solids draws their outlines again over a copy of the frame, giving
+// each pixel an edge crosses the share of its neighbour that the other side covers of it (one read a
+// pixel, and only along the outlines); the 2D cameras above draw after it, so pictures and text stay
+// exactly as they were made. Multisampling (2, 4 or 8 samples a pixel) is there for whoever asks: on a
+// slow device's fill rate it costs most of the frame, and its buffers grow with every sample (4 samples
+// at 2048x1536: over 100 MB, against 38 MB for the frame, its depth and the pass's copy).
 #pragma once
 
 namespace nf {
 
-// Asked for by default: chosen by the screen's size.
-constexpr int kFrameSamplesBySize = -1;
-// Frames up to this many pixels get 4 samples, larger ones 2.
-constexpr long kFourSamplesUpToPixels = 1'600'000;
+// Asked for by default: one sample a pixel and the smoothing pass.
+constexpr int kFrameSamplesDefault = -1;
 
-// The samples for a `width` x `height` frame when `asked` were asked for (kFrameSamplesBySize, or a count
-// of 0 and more, used as given), before the driver's limit.
-int FrameSamplesFor(int width, int height, int asked);
+struct FrameSmoothing {
+    int samples = 0;        // multisampling of the 3D cameras' frame
+    bool edgePass = false;  // the smoothing pass over the 3D cameras' picture
+};
+
+// What a frame gets when `asked` were asked for: kFrameSamplesDefault (or any count below 0), or a count
+// of samples used as given (0: neither samples nor the pass), before the driver's limit.
+FrameSmoothing FrameSmoothingFor(int asked);
 
 }  // namespace nf

@@ -23,7 +23,7 @@ TEST(CommandLineTest, ReadsEveryOption) {
     EXPECT_EQ(cl->platform.height, 360);
     EXPECT_FALSE(cl->platform.audio);
     EXPECT_EQ(cl->platform.frameSamples, 0);
-    EXPECT_LT(ParseCommandLine({}, error)->platform.frameSamples, 0) << "chosen by the screen's size";
+    EXPECT_LT(ParseCommandLine({}, error)->platform.frameSamples, 0) << "the game's default";
     auto headless = ParseCommandLine({"--headless"}, error);
     EXPECT_FLOAT_EQ(headless->fixedStep, 1.0f / 60.0f) << "headless runs repeat exactly";
 }

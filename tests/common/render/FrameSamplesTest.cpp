@@ -1,4 +1,4 @@
-// How many samples the frame gets by screen size, and that a dense screen's frame still has smooth edges.
+// How the frame's edges are smoothed, and that a dense screen's frame has smooth edges.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,24 +18,21 @@
 namespace nf {
 namespace {
 
-TEST(FrameSamplesTest, DenseScreensGetFewerSamplesUnlessAskedOtherwise) {
+TEST(FrameSamplesTest, TheSmoothingPassByDefaultMultisamplingWhenAsked) {
     struct Case {
         const char* name;
-        int width, height, asked, samples;
+        int asked, samples;
+        bool edgePass;
     } cases[] = {
-        {"small window", 640, 360, kFrameSamplesBySize, 4},
-        {"desktop 720p", 1280, 720, kFrameSamplesBySize, 4},
-        {"laptop 1440x900", 1440, 900, kFrameSamplesBySize, 4},
-        {"full HD", 1920, 1080, kFrameSamplesBySize, 2},
-        {"phone 2400x1080", 2400, 1080, kFrameSamplesBySize, 2},
-        {"tablet 2048x1536", 2048, 1536, kFrameSamplesBySize, 2},
-        {"tablet turned upright", 1536, 2048, kFrameSamplesBySize, 2},
-        {"minimised window", 0, 0, kFrameSamplesBySize, 4},
-        {"slow device asks for none", 2048, 1536, 0, 0},
-        {"asked for 4 on a tablet", 2048, 1536, 4, 4},
-        {"asked for 2 on a desktop", 1280, 720, 2, 2},
+        {"by default", kFrameSamplesDefault, 0, true}, {"any count below zero is the default", -7, 0, true},
+        {"a tester asks for neither", 0, 0, false},    {"a device asks for 2", 2, 2, false},
+        {"a device asks for 4", 4, 4, false},          {"a device asks for 8", 8, 8, false},
     };
-    for (const Case& c : cases) EXPECT_EQ(FrameSamplesFor(c.width, c.height, c.asked), c.samples) << c.name;
+    for (const Case& c : cases) {
+        const FrameSmoothing s = FrameSmoothingFor(c.asked);
+        EXPECT_EQ(s.samples, c.samples) << c.name;
+        EXPECT_EQ(s.edgePass, c.edgePass) << c.name;
+    }
 }
 
 // A red card turned a little, so its top edge crosses the screen almost level: without enough samples

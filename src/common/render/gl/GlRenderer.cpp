@@ -10,6 +10,7 @@
 #include <cstring>
 #include <glm/gtc/matrix_inverse.hpp>
 #include <glm/gtc/type_ptr.hpp>
+#include <set>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -28,6 +29,9 @@
 namespace nf::gl {
 namespace {
 
+// How wide the smoothing pass draws the outlines, in pixels: wide enough to cover every pixel whose
+// centre lies within half a pixel of the edge, on either side.
+constexpr float kEdgeLineWidth = 2.0f;
 // Uploaded data nobody drew for this many frames is released (about ten seconds at 60 frames a second).
 constexpr std::uint64_t kEvictAfterFrames = 600;
 // Neighbouring triangles closer than this to coplanar share a smooth surface; sharper folds get a line.
@@ -145,6 +149,8 @@ struct GpuMesh {
         GLsizei count = 0;
     };
     std::vector<Range> submeshes;
+    // Each submesh's outlines as line segments, after all the triangles (what the smoothing pass draws).
+    std::vector<Range> lines;
     bool hasColors = false;
     Vec3 centre{0, 0, 0};
     float radius = 0;  // of a sphere about `centre` holding every corner
@@ -179,6 +185,7 @@ struct Program {
     GLint modelView = -1, projection = -1, normalMatrix = -1, color = -1, texture = -1;
     GLint lightDirection = -1, ambient = -1, key = -1, rim = -1, edge = -1, edgeWidth = -1, orthographic = -1;
     GLint lighten = -1;
+    GLint texel = -1, viewport = -1;  // the smoothing pass
 };
 
 GLuint CompileShader(GLenum kind, const char* source, std::string& error) {
@@ -198,11 +205,11 @@ GLuint CompileShader(GLenum kind, const char* source, std::string& error) {
 }
 
 // `defines` go right after the fragment shader's first line (its version).
-bool LinkProgram(const char* name, const char* fragment, const char* defines, Program& out,
-                 std::string& error) {
+bool LinkProgram(const char* name, const char* vertex, const char* fragment, const char* defines,
+                 Program& out, std::string& error) {
     std::string source = fragment;
     source.insert(source.find('\n') + 1, defines);
-    GLuint vs = CompileShader(GL_VERTEX_SHADER, kVertexShader, error);
+    GLuint vs = CompileShader(GL_VERTEX_SHADER, vertex, error);
     GLuint fs = vs ? CompileShader(GL_FRAGMENT_SHADER, source.c_str(), error) : 0;
     if (!fs) {
         if (vs) glDeleteShader(vs);
@@ -238,6 +245,8 @@ bool LinkProgram(const char* name, const char* fragment, const char* defines, Pr
     out.lighten = glGetUniformLocation(p, "uLighten");
     out.edgeWidth = glGetUniformLocation(p, "uEdgeWidth");
     out.orthographic = glGetUniformLocation(p, "uOrthographic");
+    out.texel = glGetUniformLocation(p, "uTexel");
+    out.viewport = glGetUniformLocation(p, "uViewport");
     glUseProgram(p);
     glUniform1i(out.texture, 0);
     return true;
@@ -307,16 +316,29 @@ struct GlRenderer::Impl {
     // By ShaderKind, then the same looks for things with neither picture nor vertex colours.
     static constexpr std::size_t kLooks = 3;
     std::array<Program, 2 * kLooks> programs;
+    Program smoothing;
     GLuint whiteTexture = 0;
-    int requestedSamples = 0;
+    int requestedSamples = kFrameSamplesDefault;
     int maxSamples = 0;
 
-    // The frame: drawn into `drawFbo`; with multisampling that is a separate buffer resolved into
-    // `frameFbo` on demand.
+    // The frame: the cameras drawing solids draw into `drawFbo`, the rest into `frameFbo`. With
+    // multisampling `drawFbo` is a separate multisampled buffer, resolved into `frameFbo` on demand;
+    // otherwise both are the same, and the smoothing pass (when on) is its resolve: the frame is copied
+    // into `frameCopy`, which the pass reads to draw over the edges of solids in the frame.
     int width = 0, height = 0, samples = 0;
+    bool edgePass = false;
     GLuint drawFbo = 0, drawColor = 0, drawDepth = 0;
-    GLuint frameFbo = 0, frameColor = 0;
+    GLuint frameFbo = 0, frameColor = 0, frameCopy = 0;
     bool hasFrame = false, resolved = false;
+    // What the smoothing pass draws: the outlines of the solids drawn before it, camera by camera.
+    struct EdgeDraw {
+        GLuint vao;
+        GpuMesh::Range lines;
+        Mat4 modelView, projection;
+        int x0, y0, x1, y1;
+    };
+    std::vector<EdgeDraw> edgeDraws;
+    float edgeLineWidth = 1;
 
     std::unordered_map<std::uint64_t, GpuMesh> meshes;
     std::unordered_map<std::uint64_t, GpuTexture> textures;
@@ -340,6 +362,7 @@ struct GlRenderer::Impl {
         for (auto& [id, t] : textures) Release(t);
         for (Program& p : programs)
             if (p.id) glDeleteProgram(p.id);
+        if (smoothing.id) glDeleteProgram(smoothing.id);
         if (whiteTexture) glDeleteTextures(1, &whiteTexture);
         ReleaseFrame();
     }
@@ -365,13 +388,15 @@ struct GlRenderer::Impl {
         if (drawColor) glDeleteRenderbuffers(1, &drawColor);
         if (drawDepth) glDeleteRenderbuffers(1, &drawDepth);
         if (frameColor) glDeleteRenderbuffers(1, &frameColor);
-        drawFbo = drawColor = drawDepth = frameFbo = frameColor = 0;
+        if (frameCopy) glDeleteTextures(1, &frameCopy);
+        if (state.texture == frameCopy) state.texture = ~0u;
+        drawFbo = drawColor = drawDepth = frameCopy = frameFbo = frameColor = 0;
         width = height = 0;
         hasFrame = false;
     }
 
     // --- the frame buffers
-    bool MakeFrame(int w, int h, int wantSamples) {
+    bool MakeFrame(int w, int h, FrameSmoothing want) {
         ReleaseFrame();
         glGenFramebuffers(1, &frameFbo);
         glGenRenderbuffers(1, &frameColor);
@@ -379,7 +404,10 @@ struct GlRenderer::Impl {
         glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
         glBindFramebuffer(GL_FRAMEBUFFER, frameFbo);
         glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, frameColor);
-        samples = wantSamples;
+        samples = want.samples;
+        edgePass = want.edgePass && samples == 0;
+        glGenRenderbuffers(1, &drawDepth);
+        glBindRenderbuffer(GL_RENDERBUFFER, drawDepth);
         if (samples > 0) {
             glGenFramebuffers(1, &drawFbo);
             glGenRenderbuffers(1, &drawColor);
@@ -389,16 +417,22 @@ struct GlRenderer::Impl {
             glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_SAMPLES, &samples);
             glBindFramebuffer(GL_FRAMEBUFFER, drawFbo);
             glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, drawColor);
-        } else {
-            drawFbo = frameFbo;
-        }
-        glGenRenderbuffers(1, &drawDepth);
-        glBindRenderbuffer(GL_RENDERBUFFER, drawDepth);
-        if (samples > 0)
+            glBindRenderbuffer(GL_RENDERBUFFER, drawDepth);
             glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH24_STENCIL8, w, h);
-        else
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
+                                      drawDepth);
+        } else {
             glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, w, h);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, drawDepth);
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
+                                      drawDepth);
+            drawFbo = frameFbo;
+            if (edgePass) {
+                glGenTextures(1, &frameCopy);
+                BindTexture(frameCopy);
+                glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+                SetSampling(true, false);
+            }
+        }
         bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
         glBindFramebuffer(GL_FRAMEBUFFER, frameFbo);
         ok = ok && glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
@@ -411,21 +445,30 @@ struct GlRenderer::Impl {
         return true;
     }
 
-    int SamplesFor(int w, int h) const {
-        return std::min(FrameSamplesFor(w, h, requestedSamples), maxSamples);
+    FrameSmoothing SmoothingFor() const {
+        FrameSmoothing s = FrameSmoothingFor(requestedSamples);
+        s.samples = std::min(s.samples, maxSamples);
+        return s;
     }
 
-    // Made again when the screen's size changes, with the samples chosen for the new size.
+    // Made again when the screen's size changes.
     bool EnsureFrame(int w, int h) {
         if (w == width && h == height && frameFbo) return true;
-        const int wanted = SamplesFor(w, h);
+        const FrameSmoothing wanted = SmoothingFor();
         if (MakeFrame(w, h, wanted)) {
             log::Debug("Frame buffer " + std::to_string(w) + "x" + std::to_string(h) + ", " +
-                       std::to_string(samples) + " samples a pixel (" + std::to_string(wanted) + " asked)");
+                       std::to_string(samples) + " samples a pixel (" + std::to_string(wanted.samples) +
+                       " asked)" + (edgePass ? ", edges of solids smoothed by a pass" : ""));
             return true;
         }
-        if (wanted > 0 && MakeFrame(w, h, 0)) {
-            log::Warning("Multisampled frame buffer refused by the driver; drawing without it");
+        if (wanted.samples > 0 && MakeFrame(w, h, {0, true})) {
+            log::Warning(
+                "Multisampled frame buffer refused by the driver; smoothing edges by a pass instead");
+            requestedSamples = kFrameSamplesDefault;
+            return true;
+        }
+        if (wanted.edgePass && MakeFrame(w, h, {0, false})) {
+            log::Warning("Frame buffer for the smoothing pass refused by the driver; drawing without it");
             requestedSamples = 0;
             return true;
         }
@@ -435,13 +478,48 @@ struct GlRenderer::Impl {
 
     void Resolve() {
         if (resolved || !hasFrame) return;
-        if (drawFbo != frameFbo) {
+        if (edgePass) {
+            SmoothEdges();
+        } else if (drawFbo != frameFbo) {
             glDisable(GL_SCISSOR_TEST);
             glBindFramebuffer(GL_READ_FRAMEBUFFER, drawFbo);
             glBindFramebuffer(GL_DRAW_FRAMEBUFFER, frameFbo);
             glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
         }
         resolved = true;
+    }
+
+    // The smoothing pass over what has been drawn: the frame is copied, and the outlines of the solids
+    // drawn over it from the copy (see kEdgeFragmentShader). Depth is left as it is.
+    void SmoothEdges() {
+        if (edgeDraws.empty()) return;
+        glDisable(GL_SCISSOR_TEST);
+        glBindFramebuffer(GL_FRAMEBUFFER, frameFbo);
+        BindTexture(frameCopy);
+        glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, width, height);
+        UseSmoothing(width, height);
+        SetBlend(false);
+        SetDepthTest(true);
+        SetDepthWrite(false);
+        glEnable(GL_SCISSOR_TEST);
+        glLineWidth(edgeLineWidth);
+        for (const EdgeDraw& d : edgeDraws) {
+            glViewport(d.x0, d.y0, d.x1 - d.x0, d.y1 - d.y0);
+            glScissor(d.x0, d.y0, d.x1 - d.x0, d.y1 - d.y0);
+            glUniform4f(smoothing.viewport, float(d.x0), float(d.y0), float(d.x1 - d.x0), float(d.y1 - d.y0));
+            glUniformMatrix4fv(smoothing.modelView, 1, GL_FALSE, glm::value_ptr(d.modelView));
+            glUniformMatrix4fv(smoothing.projection, 1, GL_FALSE, glm::value_ptr(d.projection));
+            BindVao(d.vao);
+            glDrawArrays(GL_LINES, d.lines.first, d.lines.count);
+        }
+        glLineWidth(1);
+        glDisable(GL_SCISSOR_TEST);
+        edgeDraws.clear();
+    }
+    void UseSmoothing(int w, int h) {
+        UseProgram(smoothing.id);
+        glUniform2f(smoothing.texel, 1.0f / float(w), 1.0f / float(h));
+        BindTexture(frameCopy);
     }
 
     // --- uploads
@@ -507,6 +585,32 @@ struct GlRenderer::Impl {
                 v.edge[k] = k == corner || !(outline[t] & (1u << k)) ? 255 : 0;
             v.edge[3] = 255;
         }
+        // The outlines once each (a crease is a side of two triangles), per submesh.
+        g.lines.assign(mesh.submeshes.size(), {});
+        for (std::size_t sub = 0; sub < g.submeshes.size(); ++sub) {
+            const GpuMesh::Range& range = g.submeshes[sub];
+            g.lines[sub].first = GLint(vertices.size());
+            std::set<std::array<float, 6>> seen;
+            for (GLint c = range.first; c < range.first + range.count; c += 3) {
+                const std::size_t t = std::size_t(c) / 3;
+                for (std::size_t k = 0; k < 3; ++k) {
+                    if (!(outline[t] & (1u << k))) continue;
+                    const Vertex a = vertices[3 * t + (k + 1) % 3], b = vertices[3 * t + (k + 2) % 3];
+                    std::array<float, 6> key{a.position[0], a.position[1], a.position[2],
+                                             b.position[0], b.position[1], b.position[2]};
+                    if (std::lexicographical_compare(key.begin() + 3, key.end(), key.begin(),
+                                                     key.begin() + 3))
+                        std::rotate(key.begin(), key.begin() + 3, key.end());
+                    if (!seen.insert(key).second) continue;
+                    vertices.push_back(a);
+                    vertices.push_back(b);
+                    std::memcpy(vertices[vertices.size() - 2].normal, b.position, sizeof b.position);
+                    std::memcpy(vertices.back().normal, a.position, sizeof a.position);
+                }
+            }
+            g.lines[sub].count = GLsizei(vertices.size()) - g.lines[sub].first;
+        }
+
         Vec3 lo(0), hi(0);
         if (!corners.empty()) {
             lo = hi = corners[0];
@@ -746,7 +850,9 @@ struct GlRenderer::Impl {
         struct Buffer {
             GLuint fbo = 0, color = 0, depth = 0, texture = 0;
         };
-        // The multisampled frame, a camera's picture, and the resolved frame that 2D cameras draw over.
+        // The frame the solids are drawn into (multisampled, or not), a camera's picture, and the frame
+        // that 2D cameras draw over after the resolve (without depth; only with multisampling: after the
+        // smoothing pass they draw over a frame like the first).
         std::array<Buffer, 3> buffers;
         for (std::size_t b = 0; b < buffers.size(); ++b) {
             Buffer& buf = buffers[b];
@@ -794,6 +900,7 @@ struct GlRenderer::Impl {
         int drawn = 0;
         for (const Buffer& buf : buffers) {
             const bool overlay = &buf == &buffers[2];  // only see-through pictures are drawn there
+            if (overlay && samples == 0) continue;
             glBindFramebuffer(GL_FRAMEBUFFER, buf.fbo);
             if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) continue;
             glDisable(GL_SCISSOR_TEST);
@@ -816,6 +923,20 @@ struct GlRenderer::Impl {
                             glDrawArrays(GL_TRIANGLES, 0, 3);
                             ++drawn;
                         }
+            }
+            // The smoothing pass, over a frame like this one, reading a copy of it.
+            if (&buf == &buffers[0] && edgePass) {
+                UseProgram(smoothing.id);
+                glUniformMatrix4fv(smoothing.projection, 1, GL_FALSE, glm::value_ptr(identity));
+                glUniformMatrix4fv(smoothing.modelView, 1, GL_FALSE, glm::value_ptr(identity));
+                BindTexture(pictures[3]);
+                SetBlend(false);
+                SetDepthTest(true);
+                SetDepthWrite(false);
+                glLineWidth(edgeLineWidth);
+                glDrawArrays(GL_LINES, 0, 2);
+                glLineWidth(1);
+                ++drawn;
             }
         }
 
@@ -945,7 +1066,18 @@ struct GlRenderer::Impl {
         return false;
     }
 
-    void DrawPass(const CameraPass& pass, GLuint fbo, GLuint targetTexture) {
+    // Whether a screen camera draws solids or other opaque shapes, whose edges the smoothing pass is for
+    // (see-through pictures carry soft edges of their own).
+    static bool DrawsSolids(const CameraPass& pass) {
+        if (pass.empty()) return false;
+        if (!pass.opaque.empty()) return true;
+        for (const DrawItem& item : pass.transparent)
+            if (item.material->shader == ShaderKind::Lit) return true;
+        return false;
+    }
+
+    // `markEdges`: the smoothing pass will draw over the outlines of what this camera draws.
+    void DrawPass(const CameraPass& pass, GLuint fbo, GLuint targetTexture, bool markEdges = false) {
         if (pass.empty()) return;
         const Camera& cam = *pass.cam;
         const int x0 = pass.x0, y0 = pass.y0, x1 = pass.x1, y1 = pass.y1;
@@ -981,6 +1113,15 @@ struct GlRenderer::Impl {
         }
         for (const DrawItem& item : pass.opaque) Draw(item, pass.view, false, targetTexture);
         for (const DrawItem& item : pass.transparent) Draw(item, pass.view, true, targetTexture);
+        if (!markEdges) return;
+        for (const auto* items : {&pass.opaque, &pass.transparent})
+            for (const DrawItem& item : *items) {
+                if (items == &pass.transparent && item.material->shader != ShaderKind::Lit) continue;
+                const GpuMesh::Range& lines = item.mesh->lines[std::size_t(item.submesh)];
+                if (lines.count == 0) continue;
+                edgeDraws.push_back(
+                    {item.mesh->vao, lines, pass.view * *item.model, pass.projection, x0, y0, x1, y1});
+            }
     }
 
     void Draw(const DrawItem& item, const Mat4& view, bool blended, GLuint targetTexture) {
@@ -1148,21 +1289,24 @@ struct GlRenderer::Impl {
         // Pictures first, so a screen camera showing one sees this frame's.
         DrawTargets(groups, world.time().time);
 
-        // Cameras that draw solids or anything opaque draw into the multisampled buffer. The 2D cameras
-        // above all of them, which only lay see-through pictures over what is there, draw after it has
-        // been resolved, at one sample a pixel: their pictures carry their own soft edges, and the driver
-        // blends a quarter of the samples.
-        std::size_t multisampled = 0;  // screen[0, multisampled) need the samples
+        // With multisampling, cameras that draw solids or anything opaque draw into the multisampled
+        // buffer, and the 2D cameras above all of them, which only lay see-through pictures over what is
+        // there, draw after it has been resolved, at one sample a pixel: their pictures carry their own
+        // soft edges, and the driver blends a quarter of the samples. With the smoothing pass, it runs
+        // after the last camera drawing solids, over their outlines, and the cameras above draw after it
+        // (their pictures and text are never touched); a frame without solids has no pass.
+        std::size_t multisampled = 0;  // screen[0, multisampled) draw into drawFbo
         for (std::size_t i = 0; i < screen.size(); ++i)
-            if (NeedsSamples(screen[i])) multisampled = i + 1;
-        const bool split = drawFbo != frameFbo;
+            if (edgePass ? DrawsSolids(screen[i]) : NeedsSamples(screen[i])) multisampled = i + 1;
+        const bool split = drawFbo != frameFbo || edgePass;
+        edgeDraws.clear();
         glBindFramebuffer(GL_FRAMEBUFFER, split && multisampled == 0 ? frameFbo : drawFbo);
         glDisable(GL_SCISSOR_TEST);
         glViewport(0, 0, w, h);
         SetDepthWrite(true);
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-        for (std::size_t i = 0; i < multisampled; ++i) DrawPass(screen[i], drawFbo, 0);
+        for (std::size_t i = 0; i < multisampled; ++i) DrawPass(screen[i], drawFbo, 0, edgePass);
         hasFrame = true;
         resolved = split && multisampled == 0;  // then the frame is drawn where it is read
         if (multisampled < screen.size()) {
@@ -1207,9 +1351,15 @@ bool GlRenderer::Init(int samples, std::string& error) {
     const char* fragments[] = {kLitFragmentShader, kFlatFragmentShader, kFlatFragmentShader};
     for (std::size_t i = 0; i < Impl::kLooks; ++i)
         for (std::size_t plain = 0; plain < 2; ++plain)
-            if (!LinkProgram(names[i], fragments[i], plain ? "#define PLAIN\n" : "",
+            if (!LinkProgram(names[i], kVertexShader, fragments[i], plain ? "#define PLAIN\n" : "",
                              impl_->programs[i + plain * Impl::kLooks], error))
                 return false;
+    if (!LinkProgram("Smoothing", kEdgeVertexShader, kEdgeFragmentShader, "", impl_->smoothing, error))
+        return false;
+    // One pixel wide where the driver draws no wider lines: that still covers the pixel nearest the edge.
+    GLfloat lineWidths[2] = {1, 1};
+    glGetFloatv(GL_ALIASED_LINE_WIDTH_RANGE, lineWidths);
+    impl_->edgeLineWidth = std::clamp(kEdgeLineWidth, 1.0f, lineWidths[1]);
 
     const std::uint8_t white[4] = {255, 255, 255, 255};
     glGenTextures(1, &impl_->whiteTexture);
@@ -1218,7 +1368,7 @@ bool GlRenderer::Init(int samples, std::string& error) {
     Impl::SetSampling(false, false);
 
     glGetIntegerv(GL_MAX_SAMPLES, &impl_->maxSamples);
-    impl_->requestedSamples = samples < 0 ? kFrameSamplesBySize : samples;
+    impl_->requestedSamples = samples < 0 ? kFrameSamplesDefault : samples;
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     glCullFace(GL_BACK);
     glDepthFunc(GL_LEQUAL);
@@ -1278,6 +1428,6 @@ const RenderReport& GlRenderer::lastFrame() const { return impl_->report; }
 
 int GlRenderer::samples() const { return impl_->frameFbo ? impl_->samples : 0; }
 
-int GlRenderer::SamplesFor(int width, int height) const { return impl_->SamplesFor(width, height); }
+FrameSmoothing GlRenderer::smoothing() const { return impl_->SmoothingFor(); }
 
 }  // namespace nf::gl

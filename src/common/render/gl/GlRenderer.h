@@ -1,15 +1,17 @@
 // Draws a world's cameras with GL ES 3.0. The SDL backend owns one; nothing else sees it.
 //
-// A frame is drawn into the renderer's own frame buffer (multisampled where the driver allows), which is
-// then copied to the window or read back, so a screenshot taken after the window has been shown still has
-// its picture. Meshes and textures are uploaded once per version and forgotten a while after they were last
-// drawn. Needs a current GL ES 3.0 context from Init to destruction.
+// A frame is drawn into the renderer's own frame buffer (edges of solids smoothed by a pass, or
+// multisampled when asked), which is then copied to the window or read back, so a screenshot taken after the
+// window has been shown still has its picture. Meshes and textures are uploaded once per version and
+// forgotten a while after they were last drawn. Needs a current GL ES 3.0 context from Init to destruction.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "common/render/FrameSamples.h"
 
 namespace nf {
 class World;
@@ -26,7 +28,7 @@ class GlRenderer {
     GlRenderer& operator=(const GlRenderer&) = delete;
 
     // Checks the context and builds the shaders; false with the reason in `error`. `samples` asks for that
-    // much multisampling of the frame (0: none; kFrameSamplesBySize: chosen by the frame's size, see
+    // much multisampling of the frame (0: none; kFrameSamplesDefault: none, and the smoothing pass, see
     // FrameSamples.h); less is used when the driver offers less.
     bool Init(int samples, std::string& error);
 
@@ -47,8 +49,8 @@ class GlRenderer {
 
     // The multisampling of the current frame (0 before the first).
     int samples() const;
-    // The multisampling a frame of this size gets (the driver's limit applied).
-    int SamplesFor(int width, int height) const;
+    // How the frames get their smooth edges (the driver's limit applied).
+    FrameSmoothing smoothing() const;
 
   private:
     struct Impl;

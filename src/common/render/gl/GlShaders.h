@@ -1,4 +1,5 @@
-// The game's three looks as GLSL ES 3.00 sources. Included only by the GL renderer.
+// The game's three looks, and the pass smoothing the edges of solids, as GLSL ES 3.00 sources. Included only
+// by the GL renderer.
 //
 // Every mesh is uploaded with one vertex per triangle corner and an "edge" attribute: component k is 1 at
 // corner k and 0 at the other two when the side opposite k is an outline (a border or a crease), and 1
@@ -116,6 +117,59 @@ void main() {
 #else
     fragColor = uColor * texture(uTexture, vUv) * vColor;
 #endif
+}
+)";
+
+// The smoothing pass. Stair-steps appear only where the rasterizer cut a triangle's side: each pixel was
+// given the colour of the side its centre lies on, all or nothing. The pass draws the outlines of the
+// solids as lines two pixels wide over a copy of the frame; for each pixel they cover, it knows exactly
+// where the edge crosses, and gives the pixel the share of its neighbour across the edge that the other
+// side covers of it (one linear read a pixel): a slanted edge climbs smoothly, flat colour, text and
+// straight edges stay exactly as they were. Each line vertex carries the other end of its line (where
+// the others carry their normal).
+inline constexpr const char* kEdgeVertexShader = R"(#version 300 es
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec3 aOtherEnd;
+
+uniform mat4 uModelView;
+uniform mat4 uProjection;
+uniform vec4 uViewport;  // x, y, width, height in pixels
+
+flat out vec4 vEdgeEnds;  // in pixels of the frame
+
+vec2 InFrame(vec4 clip) { return uViewport.xy + (clip.xy / clip.w * 0.5 + 0.5) * uViewport.zw; }
+
+void main() {
+    vec4 here = uProjection * (uModelView * vec4(aPosition, 1.0));
+    vec4 there = uProjection * (uModelView * vec4(aOtherEnd, 1.0));
+    vEdgeEnds = vec4(InFrame(here), InFrame(there));
+    // A little towards the eye, so the depth test keeps an edge in front of its own faces and hides the
+    // edges behind other solids.
+    gl_Position = vec4(here.xy, here.z - 2e-4 * here.w, here.w);
+    // An edge reaching behind the eye has no place on the screen: both ends go beyond the far plane.
+    if (here.w <= 0.0 || there.w <= 0.0) gl_Position = vec4(0.0, 0.0, 2.0, 1.0);
+}
+)";
+
+inline constexpr const char* kEdgeFragmentShader = R"(#version 300 es
+precision highp float;
+
+flat in vec4 vEdgeEnds;
+
+uniform sampler2D uTexture;  // the copy of the frame, read linearly
+uniform vec2 uTexel;         // one pixel in texture coordinates
+
+out vec4 fragColor;
+
+void main() {
+    vec2 p = gl_FragCoord.xy, a = vEdgeEnds.xy, d = vEdgeEnds.zw - vEdgeEnds.xy;
+    bool alongX = abs(d.x) >= abs(d.y);
+    float run = alongX ? d.x : d.y;
+    // From this pixel's centre to the edge, across it (along y for an edge running along x), in pixels.
+    float off = alongX ? p.y - (a.y + (p.x - a.x) * d.y / run) : p.x - (a.x + (p.y - a.y) * d.x / run);
+    float share = abs(run) > 1e-3 ? clamp(0.5 - abs(off), 0.0, 0.5) : 0.0;
+    vec2 across = alongX ? vec2(0.0, uTexel.y) : vec2(uTexel.x, 0.0);
+    fragColor = texture(uTexture, p * uTexel - sign(off) * share * across);
 }
 )";
 
