@@ -188,7 +188,7 @@ json SingleNetRoot(const Puzzle& p, const PlacedPiece& piece, const json& layout
         {"components",
          json::array({{{"type", "MeshRenderer"},
                        {"mesh", "Plane"},
-                       {"materials", json::array({layout.value("groundMaterial", "Lit:#f5e6c8")})}}})}};
+                       {"materials", json::array({layout.value("groundMaterial", "Unlit:#f5e6c8")})}}})}};
     // The finished shape rises a little and turns a quarter towards the child, like a trophy.
     json complete = {{"name", "Complete"},
                      {"transform",
