@@ -86,7 +86,7 @@ class detail::PickingCache : public WorldService {
     std::unordered_map<const Collider*, Outline> outlines;
     std::uint64_t scans = 0;
     bool outlinesValid = false;  // for `key`
-    // The colliders a finger may reach, in scene order (of two as near, the later wins).
+    // The colliders a finger may reach, in the order they woke.
     std::vector<std::pair<MeshCollider*, const Outline*>> reachable;
 
     std::vector<Fold*> folds;
@@ -143,16 +143,36 @@ void PrepareOutlines(World& world, PickingCache& c, const Camera& camera, LayerM
     }
     ++c.scans;
     c.reachable.clear();
-    for (MeshCollider* m : world.FindObjectsOfType<MeshCollider>()) {
+    // The colliders as casts know them: a walk of every object of the scenes would cost more than the
+    // rays it saves in a small puzzle.
+    for (Collider* collider : Physics::Colliders(world)) {
+        auto* m = dynamic_cast<MeshCollider*>(collider);
+        if (!m || !m->enabled() || m->isDestroyPending() || !m->sharedMesh) continue;
         GameObject& g = m->gameObject();
-        if (!m->enabled() || !g.activeInHierarchy() || !(LayerBit(g.layer()) & mask) || !m->sharedMesh)
-            continue;
+        if (!(LayerBit(g.layer()) & mask) || !g.activeInHierarchy()) continue;
         const PickingCache::Outline& o = OutlineOf(c, *m, view);
         if (!o.behind && !o.hull.empty()) c.reachable.emplace_back(m, &o);
     }
     // Colliders gone from the scenes (or switched off) let go of their outlines and meshes.
     std::erase_if(c.outlines, [&](const auto& entry) { return entry.second.scan != c.scans; });
     c.outlinesValid = true;
+}
+
+// Where a component stands in the scenes' order (roots in scene order, each object before its children,
+// its own components in order): what a walk of the scenes meets first sorts first.
+std::vector<int> SceneOrder(World& world, const Component& c) {
+    std::vector<int> path;
+    const GameObject& g = c.gameObject();
+    const auto& own = g.components();
+    path.push_back(int(std::find_if(own.begin(), own.end(), [&](const auto& u) { return u.get() == &c; }) -
+                       own.begin()) -
+                   (1 << 20));
+    const Transform* t = &g.transform();
+    for (; t->parent(); t = t->parent()) path.push_back(t->GetSiblingIndex());
+    const auto roots = world.AllRoots();
+    path.push_back(int(std::find(roots.begin(), roots.end(), &t->gameObject()) - roots.begin()));
+    std::reverse(path.begin(), path.end());
+    return path;
 }
 
 // How far p lies from the outline's bounds: never farther than from the outline itself.
@@ -293,16 +313,22 @@ GameObject* PointerProbe::Nearest(float radius, float* distance) {
         c.nearestDistance = 0;
         PrepareOutlines(world_, c, *camera, mask);
         float best = radius;
+        const MeshCollider* chosen = nullptr;
         for (const auto& [m, o] : c.reachable) {
             // The bounds are measured with a hair to spare, so rounding never passes over a collider
             // that the exact measure would choose.
             if (DistanceToBounds(*o, pointer_) > best * 1.0001f + 0.01f) continue;
             const float d = DistanceToOutline(o->hull, pointer_);
-            if (d <= best) {
+            // Of two as near, the later in the scenes' order.
+            if (d < best ||
+                (d == best && (!chosen || SceneOrder(world_, *chosen) < SceneOrder(world_, *m)))) {
                 best = d;
-                c.nearest = Ref<GameObject>(&m->gameObject());
-                c.nearestDistance = d;
+                chosen = m;
             }
+        }
+        if (chosen) {
+            c.nearest = Ref<GameObject>(&chosen->gameObject());
+            c.nearestDistance = best;
         }
     }
     if (distance) *distance = c.nearestDistance;

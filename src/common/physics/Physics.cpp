@@ -89,6 +89,12 @@ std::vector<RaycastHit> RaycastAll(World& world, const Ray& ray, float maxDistan
     return hits;
 }
 
+const std::vector<Collider*>& Colliders(World& world) {
+    static const std::vector<Collider*> kNone;
+    ColliderSet* set = world.FindService<ColliderSet>();
+    return set ? set->colliders : kNone;
+}
+
 namespace detail {
 
 void Register(Collider& collider) { collider.world().Service<ColliderSet>().colliders.push_back(&collider); }

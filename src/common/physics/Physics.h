@@ -36,6 +36,10 @@ bool RaycastAmong(World& world, const Ray& ray, RaycastHit& hit, ColliderFilter 
 std::vector<RaycastHit> RaycastAll(World& world, const Ray& ray, float maxDistance = kInfinity,
                                    LayerMask mask = kAllLayers, bool hitTriggers = true);
 
+// Every collider of the world from its Awake to its OnDestroy, in the order they woke: the ones a cast
+// walks (switched-off ones and those of inactive objects included; a cast passes over them).
+const std::vector<Collider*>& Colliders(World& world);
+
 namespace detail {
 // The colliders of a world, from their Awake to their OnDestroy, in the order they woke, so a cast does
 // not walk every scene object. Colliders call these themselves.
