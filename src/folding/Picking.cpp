@@ -88,6 +88,9 @@ class detail::PickingCache : public WorldService {
     bool outlinesValid = false;  // for `key`
     // The colliders a finger may reach, in the order they woke.
     std::vector<std::pair<MeshCollider*, const Outline*>> reachable;
+    // The colliders each probe ray may hit, in the order they woke: bit k for probe point k.
+    std::vector<std::pair<Collider*, std::uint16_t>> rayCandidates;
+    std::vector<Collider*> rayList;
 
     std::vector<Fold*> folds;
 };
@@ -132,8 +135,17 @@ const PickingCache::Outline& OutlineOf(PickingCache& c, const MeshCollider& m,
     return o;
 }
 
-// Brings every outline up to date for the current key.
-void PrepareOutlines(World& world, PickingCache& c, const Camera& camera, LayerMask mask) {
+// Whether screen point `at` lies around the outline: clear of its bounds by more than a pixel (far more
+// than rounding moves a ray or an outline), a ray through it cannot hit the collider.
+bool Around(const PickingCache::Outline& o, Vec2 at) {
+    constexpr float kSpare = 1.0f;
+    return !(at.x < o.low.x - kSpare || at.y < o.low.y - kSpare || at.x > o.high.x + kSpare ||
+             at.y > o.high.y + kSpare);
+}
+
+// Brings every outline up to date for the current key, and sorts out which colliders each probe ray
+// around `pointer` may hit.
+void PrepareOutlines(World& world, PickingCache& c, const Camera& camera, LayerMask mask, Vec2 pointer) {
     if (c.outlinesValid) return;
     PickingCache::View view{&camera, camera.viewMatrix(), camera.projectionMatrix(), camera.targetSize(),
                             camera.pixelRect()};
@@ -143,15 +155,32 @@ void PrepareOutlines(World& world, PickingCache& c, const Camera& camera, LayerM
     }
     ++c.scans;
     c.reachable.clear();
+    c.rayCandidates.clear();
+    std::array<Vec2, kProbeCount> points;
+    for (int k = 0; k < kProbeCount; ++k) points[std::size_t(k)] = ProbePoint(pointer, k);
+    constexpr std::uint16_t kEveryRay = (1u << kProbeCount) - 1;
     // The colliders as casts know them: a walk of every object of the scenes would cost more than the
     // rays it saves in a small puzzle.
     for (Collider* collider : Physics::Colliders(world)) {
+        GameObject& g = collider->gameObject();
+        if (!collider->enabled() || collider->isDestroyPending() || !(LayerBit(g.layer()) & mask) ||
+            !g.activeInHierarchy())
+            continue;
         auto* m = dynamic_cast<MeshCollider*>(collider);
-        if (!m || !m->enabled() || m->isDestroyPending() || !m->sharedMesh) continue;
-        GameObject& g = m->gameObject();
-        if (!(LayerBit(g.layer()) & mask) || !g.activeInHierarchy()) continue;
+        if (!m || !m->sharedMesh) {
+            c.rayCandidates.emplace_back(collider, kEveryRay);  // no outline: every ray tries it
+            continue;
+        }
         const PickingCache::Outline& o = OutlineOf(c, *m, view);
-        if (!o.behind && !o.hull.empty()) c.reachable.emplace_back(m, &o);
+        if (o.behind || o.hull.empty()) {
+            c.rayCandidates.emplace_back(collider, kEveryRay);
+            continue;
+        }
+        c.reachable.emplace_back(m, &o);
+        std::uint16_t rays = 0;
+        for (int k = 0; k < kProbeCount; ++k)
+            if (Around(o, points[std::size_t(k)])) rays |= std::uint16_t(1u << k);
+        if (rays) c.rayCandidates.emplace_back(collider, rays);
     }
     // Colliders gone from the scenes (or switched off) let go of their outlines and meshes.
     std::erase_if(c.outlines, [&](const auto& entry) { return entry.second.scan != c.scans; });
@@ -178,22 +207,6 @@ std::vector<int> SceneOrder(World& world, const Component& c) {
 // How far p lies from the outline's bounds: never farther than from the outline itself.
 float DistanceToBounds(const PickingCache::Outline& o, Vec2 p) {
     return glm::length(glm::max(glm::max(o.low - p, p - o.high), Vec2(0)));
-}
-
-// Whether a ray through screen point `at` may hit the collider: always, unless its outline is known and
-// `at` lies clear of it (by a pixel, far more than rounding moves either).
-struct RayPoint {
-    const PickingCache* cache;
-    Vec2 at;
-};
-bool MayHit(const Collider& collider, const void* context) {
-    const auto& [c, at] = *static_cast<const RayPoint*>(context);
-    auto it = c->outlines.find(&collider);
-    if (it == c->outlines.end() || it->second.scan != c->scans || it->second.behind) return true;
-    const PickingCache::Outline& o = it->second;
-    constexpr float kSpare = 1.0f;
-    return !(at.x < o.low.x - kSpare || at.y < o.low.y - kSpare || at.x > o.high.x + kSpare ||
-             at.y > o.high.y + kSpare);
 }
 
 ProbeKey KeyFor(World& world, const Camera& camera, LayerMask mask, Vec2 pointer) {
@@ -270,10 +283,13 @@ bool PointerProbe::Hit(int k, RaycastHit& hit) {
     Follow(c, KeyFor(world_, *camera, mask, pointer_));
     const std::size_t i = std::size_t(k);
     if (!c.cast[i]) {
-        PrepareOutlines(world_, c, *camera, mask);
-        const RayPoint at{&c, ProbePoint(pointer_, k)};
-        c.hitSomething[i] = Physics::RaycastAmong(world_, camera->ScreenPointToRay(at.at), c.hits[i], MayHit,
-                                                  &at, Physics::kInfinity, mask);
+        PrepareOutlines(world_, c, *camera, mask, pointer_);
+        c.rayList.clear();
+        for (const auto& [collider, rays] : c.rayCandidates)
+            if (rays & (1u << k)) c.rayList.push_back(collider);
+        c.hitSomething[i] =
+            Physics::RaycastAmong(c.rayList, camera->ScreenPointToRay(ProbePoint(pointer_, k)), c.hits[i],
+                                  Physics::kInfinity, mask);
         c.cast[i] = true;
     }
     if (!c.hitSomething[i]) return false;
@@ -311,7 +327,7 @@ GameObject* PointerProbe::Nearest(float radius, float* distance) {
         c.nearRadius = radius;
         c.nearest.reset();
         c.nearestDistance = 0;
-        PrepareOutlines(world_, c, *camera, mask);
+        PrepareOutlines(world_, c, *camera, mask, pointer_);
         float best = radius;
         const MeshCollider* chosen = nullptr;
         for (const auto& [m, o] : c.reachable) {

@@ -33,13 +33,11 @@ bool BeingDestroyed(const Collider& c) {
     return true;
 }
 
-// Calls f for every collider a cast may hit, in the order they woke. Whether a collider is being
-// destroyed on its own is slower to tell, so f asks that only of colliders the ray hits.
+// Calls f for every candidate a cast may hit, in the order given (the order they woke). Whether a collider
+// is being destroyed on its own is slower to tell, so f asks that only of colliders the ray hits.
 template <class F>
-void ForEachCandidate(World& world, LayerMask mask, bool hitTriggers, F&& f) {
-    ColliderSet* set = world.FindService<ColliderSet>();
-    if (!set) return;
-    for (Collider* c : set->colliders) {
+void ForEachCandidate(std::span<Collider* const> candidates, LayerMask mask, bool hitTriggers, F&& f) {
+    for (Collider* c : candidates) {
         if (!c->enabled() || (c->isTrigger && !hitTriggers)) continue;
         const GameObject& g = c->gameObject();
         if (!(mask & LayerBit(g.layer())) || !g.activeInHierarchy() || g.isDestroyPending()) continue;
@@ -51,19 +49,16 @@ void ForEachCandidate(World& world, LayerMask mask, bool hitTriggers, F&& f) {
 
 bool Raycast(World& world, const Ray& ray, RaycastHit& hit, float maxDistance, LayerMask mask,
              bool hitTriggers) {
-    return RaycastAmong(
-        world, ray, hit, [](const Collider&, const void*) { return true; }, nullptr, maxDistance, mask,
-        hitTriggers);
+    return RaycastAmong(Colliders(world), ray, hit, maxDistance, mask, hitTriggers);
 }
 
-bool RaycastAmong(World& world, const Ray& ray, RaycastHit& hit, ColliderFilter mayHit, const void* context,
-                  float maxDistance, LayerMask mask, bool hitTriggers) {
+bool RaycastAmong(std::span<Collider* const> candidates, const Ray& ray, RaycastHit& hit, float maxDistance,
+                  LayerMask mask, bool hitTriggers) {
     Ray unit;
     if (!Normalised(ray, unit) || !(maxDistance >= 0)) return false;
     bool found = false;
     float best = maxDistance;
-    ForEachCandidate(world, mask, hitTriggers, [&](const Collider& c) {
-        if (!mayHit(c, context)) return;
+    ForEachCandidate(candidates, mask, hitTriggers, [&](const Collider& c) {
         RaycastHit h;
         if (!c.Raycast(unit, best, h)) return;
         if (found && !(h.distance < best)) return;
@@ -80,7 +75,7 @@ std::vector<RaycastHit> RaycastAll(World& world, const Ray& ray, float maxDistan
     std::vector<RaycastHit> hits;
     Ray unit;
     if (!Normalised(ray, unit) || !(maxDistance >= 0)) return hits;
-    ForEachCandidate(world, mask, hitTriggers, [&](const Collider& c) {
+    ForEachCandidate(Colliders(world), mask, hitTriggers, [&](const Collider& c) {
         RaycastHit h;
         if (c.Raycast(unit, maxDistance, h) && !BeingDestroyed(c)) hits.push_back(h);
     });

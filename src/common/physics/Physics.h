@@ -8,6 +8,7 @@
 #pragma once
 
 #include <limits>
+#include <span>
 #include <vector>
 
 #include "common/core/Types.h"
@@ -26,11 +27,10 @@ constexpr float kInfinity = std::numeric_limits<float>::infinity();
 // first wins (scene order for a loaded scene, creation order for objects made in code).
 bool Raycast(World& world, const Ray& ray, RaycastHit& hit, float maxDistance = kInfinity,
              LayerMask mask = kAllLayers, bool hitTriggers = true);
-// Raycast among the colliders `mayHit` lets through: a caller that knows where colliders lie (on the
-// screen, say) passes over those the ray cannot reach, without asking each of them. The answer is
-// Raycast's as long as mayHit lets through every collider the ray hits.
-using ColliderFilter = bool (*)(const Collider& collider, const void* context);
-bool RaycastAmong(World& world, const Ray& ray, RaycastHit& hit, ColliderFilter mayHit, const void* context,
+// Raycast among `candidates` alone: colliders as Colliders lists them, in that order, so that ties go as
+// Raycast's do. A caller that knows where colliders lie (on the screen, say) passes over those a ray
+// cannot reach. The answer is Raycast's as long as the candidates hold every collider the ray hits.
+bool RaycastAmong(std::span<Collider* const> candidates, const Ray& ray, RaycastHit& hit,
                   float maxDistance = kInfinity, LayerMask mask = kAllLayers, bool hitTriggers = true);
 // The nearest hit on each collider, nearest first (among equal distances, the collider that woke first).
 std::vector<RaycastHit> RaycastAll(World& world, const Ray& ray, float maxDistance = kInfinity,
