@@ -194,8 +194,11 @@ void Shape::Probe(picking::PointerProbe& probe, int k) {
     if (ours) {
         possibleFold = f;
         foundPossibleFold = true;
-    } else {
-        SendMessage(levelManager.get(), LevelMessage::TryToFoldBase);
+    } else if (GameObject* manager = levelManager.get()) {
+        // Said for every probe ray of every frame of a press on the base: named once, not looked up each
+        // time.
+        static const MessageId kTryToFoldBase(LevelMessage::TryToFoldBase);
+        world().SendMessage(manager, kTryToFoldBase);
     }
 }
 
