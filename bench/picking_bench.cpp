@@ -14,7 +14,7 @@
 // in the same run; linear growth gives 2, 4 and 8.
 //
 // Then the same holds in the biggest shipped building puzzle, inside the scene "level" (level manager,
-// HUD, timer, hosts), next to a frame with no finger down.
+// HUD, timer, hosts), next to a frame with no finger down, in a window and on a phone's screen.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -158,11 +158,11 @@ struct Table {
 };
 
 // The biggest building puzzle inside the scene "level", with its first net picked to be folded.
-int RealPuzzle(const char* name, int level, int subLevel) {
+int RealPuzzle(const char* name, int level, int subLevel, Vec2 screen) {
     World world;
     InputBuilder input;
     world.time().fixedStep = 1.0f / 60.0f;
-    world.setScreenSize({1280, 720});
+    world.setScreenSize(screen);
     for (const std::string& f : ContentFolders()) world.scenes().AddSearchFolder(f + "/scenes");
     world.scenes().AddSearchFolder(std::string(NETFOLD_ASSET_DIR) + "/scenes");
     GameData::levelIndex = level - 1;
@@ -206,8 +206,8 @@ int RealPuzzle(const char* name, int level, int subLevel) {
     const double idle = Idle(world, input, 300);
     const double onBare = Hold(world, input, bare, 300);
     const double onBase = Hold(world, input, base, 300);
-    std::printf("%s in the scene \"level\" (%zu nets, the first being folded), headless at 1280x720:\n", name,
-                building->shapeViews.size());
+    std::printf("%s in the scene \"level\" (%zu nets, the first being folded), headless at %.0fx%.0f:\n",
+                name, building->shapeViews.size(), screen.x, screen.y);
     std::printf(
         "  no finger %.1f us; held on the bare table %.1f us (+%.1f); on the net's base %.1f us "
         "(+%.1f)\n",
@@ -247,5 +247,8 @@ int main() {
     }
     std::printf("  goal: at most 330 us with 32 nets, growing linearly (x2, x4, x8)\n");
     GameData::paused = false;
-    return RealPuzzle("Level 8-5", 8, 5);
+    // A finger's reach is a share of the screen's diagonal: on a phone it takes in more of the table.
+    for (Vec2 screen : {Vec2(1280, 720), Vec2(2400, 1080)})
+        if (int failed = RealPuzzle("Level 8-5", 8, 5, screen)) return failed;
+    return 0;
 }
