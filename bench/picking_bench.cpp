@@ -8,10 +8,11 @@
 // that 32 fit on the screen: faces about 20 pixels across pack more of them round the finger than a
 // puzzle's do, which makes more work for the picking. As in the level, where the hosts and the HUD move
 // every frame, a few nodes on another layer move every frame, so nothing passes for "the scene stood
-// still". Two holds: on the bare table in front of the nets (every probe ray misses, and no face lies
-// within a finger's reach), and on the base of a net (the rays hit it; the other nets see another
-// net's base). Figures are the median logic time of a frame and its ratio to the 4-net figure measured
-// in the same run; linear growth gives 2, 4 and 8.
+// still". Three holds: on the bare table in front of the nets (every probe ray misses, and no face lies
+// within a finger's reach), on the base of a net (the rays hit it; the other nets see another net's
+// base), and with a face of a net following the finger (the other nets leave the finger alone). Figures are
+// the median logic time of a frame and its ratio to the 4-net figure measured in the same run; linear growth
+// gives 2, 4 and 8.
 //
 // Then the same holds in the biggest shipped building puzzle, inside the scene "level" (level manager,
 // HUD, timer, hosts), next to a frame with no finger down, in a window and on a phone's screen.
@@ -28,6 +29,7 @@
 #include "common/core/World.h"
 #include "common/geometry/Geometry.h"
 #include "common/input/Input.h"
+#include "common/physics/Collider.h"
 #include "common/render/Camera.h"
 #include "folding/Fold.h"
 #include "folding/NetBuilder.h"
@@ -63,12 +65,18 @@ double Median(std::vector<double> samples) {
 }
 
 // Median microseconds of the logic of a frame with the pointer held at `where` (a finger never holds
-// perfectly still), then lets go and waits past the double-tap window.
-double Hold(World& world, InputBuilder& input, Vec2 where, int frames) {
-    input.MouseMove(where);
+// perfectly still), then lets go and waits past the double-tap window. With `from`, the press starts
+// there and slides to `where` first (untimed), so a face picked at `from` follows the finger.
+double Hold(World& world, InputBuilder& input, Vec2 where, int frames, const Vec2* from = nullptr) {
+    input.MouseMove(from ? *from : where);
     input.MouseButton(0, true);
     input.BuildFrame(world.input());
     world.Frame(0);
+    for (int i = 1; from && i <= 10; ++i) {
+        input.MouseMove(*from + (where - *from) * (float(i) / 10.0f));
+        input.BuildFrame(world.input());
+        world.Frame(0);
+    }
     std::vector<double> samples;
     for (int i = 0; i < frames; ++i) {
         input.MouseMove(where + Vec2(float(i % 2), 0));
@@ -155,6 +163,15 @@ struct Table {
         return OnScreen((a + b) * 0.5f + Vec3(0, 0, -4.0f));
     }
     Vec2 OnABase() const { return OnScreen(nets[0]->transform().position()); }
+    // The middle of the first net's first face.
+    Vec2 OnAFace() const {
+        const Fold* face = nets[0]->folds.empty() ? nullptr : nets[0]->folds[0].get();
+        const auto* collider = face ? face->GetComponent<MeshCollider>() : nullptr;
+        if (!collider || !collider->sharedMesh || collider->sharedMesh->positions.empty()) return OnABase();
+        Vec3 sum(0);
+        for (const Vec3& v : collider->sharedMesh->positions) sum += face->transform().TransformPoint(v);
+        return OnScreen(sum / float(collider->sharedMesh->positions.size()));
+    }
 };
 
 // The biggest building puzzle inside the scene "level", with its first net picked to be folded.
@@ -234,16 +251,19 @@ int main() {
         }
     }
     std::printf("held pointer, game logic of one frame (median of 300), headless:\n");
-    std::printf("  %5s  %22s  %22s\n", "nets", "on the bare table", "on a net's base");
-    double base4[2] = {0, 0};
+    std::printf("  %5s  %22s  %22s  %22s\n", "nets", "on the bare table", "on a net's base",
+                "dragging a face up");
+    double base4[3] = {0, 0, 0};
     for (int count : {4, 8, 16, 32}) {
         Table t(count);
         if (t.nets.empty()) return 1;
-        double bare = Hold(t.world, t.input, t.BareTable(), 300);
-        double onBase = Hold(t.world, t.input, t.OnABase(), 300);
-        if (count == 4) base4[0] = bare, base4[1] = onBase;
-        std::printf("  %5d  %9.1f us (x%5.2f)  %9.1f us (x%5.2f)\n", count, bare, bare / base4[0], onBase,
-                    onBase / base4[1]);
+        const double bare = Hold(t.world, t.input, t.BareTable(), 300);
+        const double onBase = Hold(t.world, t.input, t.OnABase(), 300);
+        const Vec2 face = t.OnAFace(), lifted = face + Vec2(0, 30);
+        const double dragging = Hold(t.world, t.input, lifted, 300, &face);
+        if (count == 4) base4[0] = bare, base4[1] = onBase, base4[2] = dragging;
+        std::printf("  %5d  %9.1f us (x%5.2f)  %9.1f us (x%5.2f)  %9.1f us (x%5.2f)\n", count, bare,
+                    bare / base4[0], onBase, onBase / base4[1], dragging, dragging / base4[2]);
     }
     std::printf("  goal: at most 330 us with 32 nets, growing linearly (x2, x4, x8)\n");
     GameData::paused = false;
