@@ -390,6 +390,70 @@ TEST_F(RenderTest, OverlayCamerasDrawOverTheSolidsBelow) {
     }
 }
 
+// By default the edges of solids are smoothed by a pass after the last camera drawing them: a slanted
+// card's edges get pixels between its colour and the background's, while a picture a 2D camera lays over
+// them afterwards keeps every one of its own pixels (a one-pixel check stays black and white, not grey).
+TEST_F(RenderTest, SolidsEdgesAreSmoothedButNotThePicturesOverThem) {
+    Camera* solids = MakeCamera({0, 0, -3}, kBackground, "Solids");
+    Camera* overlay = MakeCamera({0, 0, -3}, kBackground, "Overlay");
+    for (Camera* cam : {solids, overlay}) {
+        cam->orthographic = true;
+        cam->orthographicSize = kHeight / 2.0f;  // a unit a pixel
+    }
+    overlay->depth = 1;
+    overlay->clearFlags = CameraClear::Depth;
+    overlay->cullingMask = LayerBit(5);
+    solids->cullingMask = ~LayerBit(5);
+    MeshRenderer* card = MakeRenderer("Red card", Mesh::Quad(), MakeMaterial(ShaderKind::Unlit, kRed));
+    card->transform().setLocalScale({70, 70, 1});
+    card->transform().setRotation(AngleAxis(20, {0, 0, 1}));
+
+    auto check = std::make_shared<Texture>();
+    check->name = "check";
+    check->width = check->height = 32;
+    check->linearFilter = false;
+    check->mipmaps = false;
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x)
+            for (int v : {0, 0, 0, 255}) check->rgba.push_back(std::uint8_t((x + y) % 2 && v == 0 ? 255 : v));
+    auto pictureLook = MakeMaterial(ShaderKind::Sprite, Color::White());
+    pictureLook->texture = check;
+    // Over the card's right edge, on whole pixels.
+    MakeRenderer("Check", Mesh::Quad(), pictureLook, {24, 8, 0}, 5)->transform().setLocalScale({32, 32, 1});
+    Draw();
+
+    const Vec2 a = Project(*overlay, {8, -8, 0}), b = Project(*overlay, {40, 24, 0});
+    const int x0 = int(std::lround(std::min(a.x, b.x))), x1 = int(std::lround(std::max(a.x, b.x)));
+    const int y0 = int(std::lround(std::min(a.y, b.y))), y1 = int(std::lround(std::max(a.y, b.y)));
+    int black = 0, white = 0, other = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) {
+            const Rgba c = At(x, y);
+            if (c.sum() == 0)
+                ++black;
+            else if (c.r == 255 && c.g == 255 && c.b == 255)
+                ++white;
+            else
+                ++other;
+        }
+    EXPECT_EQ(other, 0) << "pixels of the check that are neither black nor white";
+    EXPECT_GT(black, 400);
+    EXPECT_GT(white, 400);
+
+    // Outside the check, the card's edges are smoothed: pixels between red and the background.
+    int between = 0;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            if (x >= x0 - 1 && x <= x1 && y >= y0 - 1 && y <= y1) continue;
+            const Rgba c = At(x, y);
+            const bool red = c.r > 250 && c.g < 5 && c.b < 5;
+            const bool background =
+                std::abs(c.r - 51) < 4 && std::abs(c.g - 77) < 4 && std::abs(c.b - 128) < 4;
+            between += !red && !background;
+        }
+    EXPECT_GT(between, 100) << "the card's edges, some 250 pixels long, have pixels partly covered";
+}
+
 TEST_F(RenderTest, HalfTransparentSpriteBlendsToGrey) {
     MakeCamera({0, 0, -3}, Color::Black());
     MakeRenderer("Glass", Mesh::Quad(), MakeMaterial(ShaderKind::Sprite, {1, 1, 1, 0.5f}));
