@@ -170,9 +170,11 @@ int main(int argc, char** argv) {
     for (int i = 0; i < 30; ++i) Frame(empty);
 
     std::vector<std::string> scenes = !args.empty() ? args : ShippedScenes();
+    double solidMs = 0;
     {
-        // The least a screen with solids costs: one tiny lit cube, so the frame is drawn multisampled and
-        // resolved. Not the goal's yardstick; it tells the cost of 3D itself from that of a scene.
+        // The least a screen with solids costs: one tiny lit cube, so the frame gets its smoothing (the
+        // pass, or the multisampled buffer and its resolve). Not the goal's yardstick; it tells the cost
+        // of 3D itself from that of a scene (the "3D" ratios below).
         World solid;
         solid.setScreenSize(gPlatform->drawableSize());
         solid.CreateObject("Main Camera")->AddComponent<Camera>()->transform().setPosition({0, 0, -10});
@@ -182,15 +184,18 @@ int main(int argc, char** argv) {
         cube->transform().setLocalScale({0.01f, 0.01f, 0.01f});
         for (int i = 0; i < 10; ++i) Frame(solid);
         const Pair e = MeasureInTurns(empty, solid);
+        solidMs = e.scene;
         std::printf(
             "empty frame %.2f ms (cpu %.2f ms); a 3D screen with one tiny solid %.2f ms (cpu %.2f ms)\n",
             e.empty, e.emptyCpu, e.scene, e.sceneCpu);
     }
     std::printf(
         "whole off-screen frame at %dx%d, medians of 120 frames taken in turns with the empty frame\n"
-        "(goal: scene at most x%.1f of the empty frame; first frame after the load at most %.1f ms)\n",
+        "(goal: scene at most x%.1f of the empty frame; first frame after the load at most %.1f ms;\n"
+        "\"3D\": times the 3D screen with one tiny solid above, measured once at the start)\n",
         o.width, o.height, kRatioGoal, kFrameGoalMs);
-    Worst ratio, first;
+    auto ofSolid = [&](double ms) { return solidMs > 0 ? ms / solidMs : 0; };
+    Worst ratio, first, busiestMs;
     for (const std::string& name : scenes) {
         World w;
         UseScenes(w);
@@ -203,12 +208,13 @@ int main(int argc, char** argv) {
         const RenderReport report = gPlatform->lastRenderReport();
         for (int i = 0; i < 89; ++i) Frame(w);
         const Pair p = MeasureInTurns(empty, w);
-        std::printf("  %-20s %6.2f ms  x%.2f %s (cpu %5.2f ms x%.2f)   first frame %6.1f ms %s\n",
+        std::printf("  %-20s %6.2f ms  x%.2f %s (cpu %5.2f ms x%.2f; 3D x%.2f)   first frame %6.1f ms %s\n",
                     name.c_str(), p.scene, p.ratio(), p.ratio() <= kRatioGoal ? "ok  " : "OVER", p.sceneCpu,
-                    p.cpuRatio(), firstMs, firstMs <= kFrameGoalMs ? "ok" : "OVER");
+                    p.cpuRatio(), ofSolid(p.scene), firstMs, firstMs <= kFrameGoalMs ? "ok" : "OVER");
         if (firstMs > kFrameGoalMs)
             std::printf("      first frame: logic %.1f ms; %s\n", logic, report.Describe().c_str());
         ratio.Offer(name, p.ratio());
+        busiestMs.Offer(name, p.scene);
         first.Offer(name, firstMs);
     }
 
@@ -230,15 +236,18 @@ int main(int argc, char** argv) {
             });
             const std::string label =
                 std::string("sub-level select, level 3, ") + (turning ? "turning" : "still");
-            std::printf("  %-36s %6.2f ms  x%.2f %s (cpu %5.2f ms x%.2f; empty %.2f ms)\n", label.c_str(),
-                        p.scene, p.ratio(), p.ratio() <= kRatioGoal ? "ok  " : "OVER", p.sceneCpu,
-                        p.cpuRatio(), p.empty);
+            std::printf("  %-36s %6.2f ms  x%.2f %s (cpu %5.2f ms x%.2f; empty %.2f ms; 3D x%.2f)\n",
+                        label.c_str(), p.scene, p.ratio(), p.ratio() <= kRatioGoal ? "ok  " : "OVER",
+                        p.sceneCpu, p.cpuRatio(), p.empty, ofSolid(p.scene));
             ratio.Offer(label, p.ratio());
+            busiestMs.Offer(label, p.scene);
         }
         GameData::ResetForNewProcess();
     }
     std::printf("busiest: %s at x%.2f of the empty frame (goal: at most x%.1f)\n", ratio.name.c_str(),
                 ratio.value, kRatioGoal);
+    std::printf("slowest: %s, %.2f ms, x%.2f of the 3D screen with one tiny solid\n", busiestMs.name.c_str(),
+                busiestMs.value, ofSolid(busiestMs.value));
     std::printf("slowest first frame: %s, %.1f ms (goal: at most %.1f ms)\n", first.name.c_str(), first.value,
                 kFrameGoalMs);
     std::printf("load average %.1f before, %.1f after (figures taken on a busy machine run slow)\n",
