@@ -101,13 +101,14 @@ void PrintAtlasTable() {
     std::printf("  %-10s %7.1f %7.1f\n", "all", total1, total2);
 }
 
-// What the loaded assets hold: sprite collections (their atlases in memory and on the GPU), clips (PCM).
+// What the loaded assets hold: sprite collections (their atlases in memory and on the GPU; one shown only
+// on request counts once it has been read), clips (PCM).
 std::string AssetCounts() {
     double pictures = 0, cpu = 0, pcm = 0;
     const auto collections = nf::LoadedAssets<nf::SpriteCollection>();
     for (const auto& c : collections)
         for (const char* set : {"1x", "2x"})
-            if (const nf::SpriteSheet* s = c->loadedSheet(set); s && s->texture) {
+            if (const nf::SpriteSheet* s = c->loadedSheet(set); s && s->texture && s->texture->pixelsRead) {
                 pictures += double(s->texture->width) * s->texture->height * 4;
                 cpu += double(s->texture->rgba.size());
             }

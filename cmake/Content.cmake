@@ -23,9 +23,15 @@ add_custom_target(netfold_content ALL)
 file(GLOB NETFOLD_ATLAS_TOOL_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tools/atlas/*.cpp)
 file(GLOB NETFOLD_ART_DIRS LIST_DIRECTORIES true CONFIGURE_DEPENDS ${NETFOLD_ASSET_DIR}/art/*)
 # Packs the pictures of one collection into its atlas in both art sets; appends the outputs to `outputs_var`.
+# A level's help pages (collections help1, help2, ...) are shown only when a child asks for help: the game
+# reads those atlases when they are first shown.
 function(netfold_pack_collection collection outputs_var)
   set(inputs ${ARGN})
   set(outputs)
+  set(options)
+  if(collection MATCHES "^help[0-9]+$")
+    set(options --when-shown)
+  endif()
   foreach(set 1x 2x)
     list(APPEND outputs ${NETFOLD_CONTENT_DIR}/sprites/${set}/${collection}.png
                         ${NETFOLD_CONTENT_DIR}/sprites/${set}/${collection}.json)
@@ -35,7 +41,7 @@ function(netfold_pack_collection collection outputs_var)
     # The files are named on the command line, so removing one changes the command and repacks.
     COMMAND $<TARGET_FILE:atlas> --collection ${collection}
             --out ${NETFOLD_CONTENT_DIR}/sprites --work ${CMAKE_BINARY_DIR}/atlas-work/${collection}
-            --rsvg ${NETFOLD_RSVG_CONVERT} ${inputs}
+            --rsvg ${NETFOLD_RSVG_CONVERT} ${options} ${inputs}
     DEPENDS ${inputs} ${NETFOLD_ATLAS_TOOL_SOURCES} atlas
     COMMENT "Packing sprite collection ${collection}"
     VERBATIM)

@@ -5,6 +5,7 @@
 #include "common/core/Registry.h"
 #include "common/core/World.h"
 #include "common/sprite/Sprite.h"
+#include "common/sprite/SpriteCollection.h"
 #include "common/tween/Tween.h"
 #include "progress/GameData.h"
 #include "voice/VoiceoverSequence.h"
@@ -65,7 +66,37 @@ void HelpOverlay::ResetSlides() {
     StopRoutine("AutoAdvance");
 }
 
+bool HelpOverlay::SlidePicturesRead(bool wait) {
+    std::vector<Texture*> pictures;
+    for (auto& slide : slides)
+        if (SpriteBase* s = slide.get(); s && s->collection())
+            if (const SpriteSheet* sheet = s->collection()->sheet(); sheet && sheet->texture)
+                pictures.push_back(sheet->texture.get());
+    for (Texture* t : pictures) t->ReadPixelsAhead();  // all at once, each on its own thread
+    bool ready = true;
+    for (Texture* t : pictures) ready = t->PixelsReady(wait) && ready;
+    return ready;
+}
+
 void HelpOverlay::Show() {
+    StopRoutine("Reveal");
+    // The pages' pictures are read the first time help is asked for, on workers while the screen dims
+    // (a few frames), and the panel slides in once they are there: until then they cost nothing, and the
+    // frame that shows them does not decode them. Runs with a fixed step wait for them instead, so they
+    // repeat frame for frame.
+    if (SlidePicturesRead(world().time().fixedStep > 0)) {
+        Reveal();
+    } else {
+        StartRoutine("Reveal", RevealOnceRead());
+    }
+}
+
+Routine HelpOverlay::RevealOnceRead() {
+    while (!SlidePicturesRead(false)) co_await NextFrame();
+    Reveal();
+}
+
+void HelpOverlay::Reveal() {
     SendMessageUpwards(&gameObject(), "SlideIn");
     ResetSlides();
     if (slides.empty()) {
@@ -116,6 +147,7 @@ void HelpOverlay::GotoPrev() {
 }
 
 void HelpOverlay::Hide() {
+    StopRoutine("Reveal");
     StopRoutine("AutoAdvance");
     SendMessageUpwards(&gameObject(), "SlideOut");
 }

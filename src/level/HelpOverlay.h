@@ -31,6 +31,7 @@ class HelpOverlay : public Component {
 
     // The preparation the level manager runs as soon as the help scene has loaded; safe to run again.
     void Setup();
+    // Slides the help in, once its pages' pictures have been read (see SlidePicturesRead).
     void Show();
     void Hide();
     // The close button: the level manager hides the help and gives the puzzle back.
@@ -48,8 +49,16 @@ class HelpOverlay : public Component {
     // The spoken line of slide `slide` in level `levelIndex` (0-based), or NONE.
     static ScaffoldingLine LineFor(int levelIndex, int slide);
 
+    // Whether the slides' pictures have been read, starting their reads ahead; with `wait`, reads them
+    // before it returns.
+    bool SlidePicturesRead(bool wait);
+
   protected:
     void Start() override { Setup(); }
+
+  private:
+    Routine RevealOnceRead();
+    void Reveal();
 };
 
 }  // namespace nf

@@ -2,9 +2,13 @@
 // HUD and the overlays, the back key, restarts, the answers to gameplay messages and where "next" leads.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "common/core/GameObject.h"
 #include "common/sprite/Button.h"
 #include "common/sprite/Sprite.h"
+#include "common/sprite/SpriteCollection.h"
 #include "folding/LevelMessages.h"
 #include "level/CompleteOverlay.h"
 #include "level/HelpOverlay.h"
@@ -121,6 +125,47 @@ TEST_F(LevelManagerTest, PauseAndHelpGateThePuzzleAndGiveItBackAQuarterSecondLat
     EXPECT_FALSE(GameData::paused);
     EXPECT_TRUE(pauseButton->enabled());
     EXPECT_FALSE(r.timer->counting) << "the clock waits for the next touch";
+}
+
+// The help's pages cost no memory until a child asks for help: their atlas is read then (on workers in
+// the game, the panel sliding in once they are there; at once in a run with a fixed step), and the help is
+// shown with its pages, not white.
+TEST_F(LevelManagerTest, TheHelpPagesAreReadOnlyWhenHelpIsAskedFor) {
+    for (const bool fixedStep : {true, false}) {
+        SCOPED_TRACE(fixedStep ? "with a fixed step" : "in real time");
+        LevelRun r(0, 0);
+        ASSERT_TRUE(r.StartPlay());
+        HelpOverlay* help = r.manager->helpOverlay.get();
+        ASSERT_TRUE(help);
+        ASSERT_FALSE(help->slides.empty());
+        SpriteBase* page = help->slides[0].get();
+        ASSERT_TRUE(page && page->collection() && page->collection()->sheet());
+        Texture* pages = page->collection()->sheet()->texture.get();
+        ASSERT_TRUE(pages);
+        r.Seconds(2);
+        EXPECT_TRUE(pages->rgba.empty()) << "not read while the puzzle plays";
+        EXPECT_FALSE(pages->pixelsRead);
+        const float parked = help->transform().position().x;
+
+        if (!fixedStep) r.world.time().fixedStep = 0;
+        r.Press("HUD/Help Button");
+        EXPECT_TRUE(Open(help, r)) << "the puzzle is gated at once";
+        int frames = 0;
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        for (; !pages->pixelsRead && std::chrono::steady_clock::now() < giveUp; ++frames) {
+            r.world.Frame(leveltest::kStep);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        EXPECT_TRUE(pages->pixelsRead);
+        EXPECT_FALSE(pages->rgba.empty()) << "read (nothing draws here to take them to a GPU)";
+        if (fixedStep) {
+            EXPECT_EQ(frames, 0) << "read before the press returned";
+        }
+        r.Seconds(1);
+        EXPECT_GT(help->transform().position().x, parked + 100) << "slid in once read";
+        EXPECT_EQ(r.scaffolding->currentVO->gameObject().name(), "Help1_1")
+            << "and its first page read aloud";
+    }
 }
 
 TEST_F(LevelManagerTest, AHelpLineStoppedByClosingStaysStoppedThroughAPause) {

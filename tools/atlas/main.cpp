@@ -2,7 +2,7 @@
 // packed into one atlas picture per art set with its definition file beside it.
 //
 //   atlas --collection ui --out <content>/sprites --work <build>/atlas/ui [--rsvg /usr/bin/rsvg-convert]
-//         [--padding 2] (--source assets/art/ui | assets/art/ui/*.svg assets/art/ui/*.json)
+//         [--padding 2] [--when-shown] (--source assets/art/ui | assets/art/ui/*.svg assets/art/ui/*.json)
 //
 // The pictures and side-car files are named on the command line (the build does, so that removing one
 // changes the command and packs the collection again), or found in the --source folder.
@@ -14,6 +14,9 @@
 // The pivot is a fraction of the sprite's size from its lower left corner; the centre by default.
 // maxScale caps the texture pixels per unit of a big soft picture (a backdrop) in the 2x set; its size in
 // units stays the same, so it is drawn just as large, from fewer pixels.
+//
+// --when-shown marks a collection only shown on request (a level's help pages): the game then reads its
+// atlas picture when it is first shown instead of when a scene naming it loads ("loadWhenShown": true).
 //
 // Atlases are as small as the pictures allow (any multiple of 4 pixels, at most 4096 on a side); the
 // build log gives each one's decoded size.
@@ -90,6 +93,7 @@ struct Options {
     std::vector<fs::path> files;  // pictures and side-cars; empty: everything in `source`
     std::string rsvg = "rsvg-convert";
     int padding = 2;
+    bool whenShown = false;
 };
 
 Options ParseArgs(int argc, char** argv) {
@@ -112,6 +116,8 @@ Options ParseArgs(int argc, char** argv) {
             o.rsvg = value();
         else if (a == "--padding")
             o.padding = std::stoi(value());
+        else if (a == "--when-shown")
+            o.whenShown = true;
         else if (a.rfind("--", 0) == 0)
             throw Fail("unknown argument " + a);
         else
@@ -119,7 +125,7 @@ Options ParseArgs(int argc, char** argv) {
     }
     if (o.collection.empty() || (o.source.empty() && o.files.empty()) || o.out.empty() || o.work.empty())
         throw Fail(
-            "usage: atlas --collection NAME --out DIR --work DIR [--rsvg PATH] [--padding N]"
+            "usage: atlas --collection NAME --out DIR --work DIR [--rsvg PATH] [--padding N] [--when-shown]"
             " (--source DIR | FILE.svg... [FILE.json...])");
     return o;
 }
@@ -409,6 +415,7 @@ void Build(const Options& o) {
         def["width"] = atlasW;
         def["height"] = atlasH;
         def["texelsPerUnit"] = set.scale;
+        if (o.whenShown) def["loadWhenShown"] = true;
         Json list = Json::array();
         for (std::size_t i = 0; i < sprites.size(); ++i) {
             const SpriteSource& s = sprites[i];

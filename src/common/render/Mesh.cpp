@@ -1,8 +1,10 @@
 #include "common/render/Mesh.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstddef>
+#include <future>
 #include <utility>
 
 #include "common/core/Assets.h"
@@ -139,6 +141,65 @@ bool DecodePicture(const std::string& path, int& w, int& h, std::vector<std::uin
 }
 }  // namespace
 
+// Pixels read on a worker thread; the main thread takes them once the read is done.
+struct PixelRead {
+    struct Result {
+        bool ok = false;
+        int width = 0, height = 0;
+        std::vector<std::uint8_t> rgba;
+        std::string error;
+    };
+    std::future<Result> result;
+};
+
+std::shared_ptr<Texture> Texture::LoadFileWhenShown(const std::string& path, std::string* error) {
+    int w = 0, h = 0, n = 0;
+    if (!stbi_info(path.c_str(), &w, &h, &n) || w <= 0 || h <= 0) {
+        if (error) *error = path + ": " + (stbi_failure_reason() ? stbi_failure_reason() : "cannot be read");
+        return nullptr;
+    }
+    auto t = std::make_shared<Texture>();
+    t->name = path;
+    t->source = path;
+    t->width = w;
+    t->height = h;
+    t->keepPixels = false;
+    t->pixelsRead = false;
+    return t;
+}
+
+void Texture::ReadPixelsAhead() {
+    if (pixelsRead || read || source.empty()) return;
+    read = std::make_shared<PixelRead>();
+    read->result = std::async(std::launch::async, [path = source] {
+        PixelRead::Result r;
+        r.ok = DecodePicture(path, r.width, r.height, r.rgba, &r.error);
+        return r;
+    });
+}
+
+bool Texture::PixelsReady(bool wait) {
+    if (pixelsRead) return true;
+    if (!read) {
+        if (!wait) return false;
+        // Read now; a failure is left for the upload to report, drawing the picture white.
+        std::string error;
+        pixelsRead = true;
+        ReloadPixels(&error);
+        return true;
+    }
+    if (!wait && read->result.valid() &&
+        read->result.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+        return false;
+    std::shared_ptr<PixelRead> done = std::move(read);
+    pixelsRead = true;
+    if (!done->result.valid()) return true;
+    PixelRead::Result r = done->result.get();
+    // A failed read, or a file that changed under us, is read (and reported) again by the upload.
+    if (r.ok && r.width == width && r.height == height) rgba.swap(r.rgba);
+    return true;
+}
+
 std::shared_ptr<Texture> Texture::LoadFile(const std::string& path, std::string* error) {
     auto t = std::make_shared<Texture>();
     if (!DecodePicture(path, t->width, t->height, t->rgba, error)) return nullptr;
@@ -159,6 +220,12 @@ bool Texture::ReloadPixels(std::string* error) {
         if (error) *error = name + ": made in code, nothing to read again";
         return false;
     }
+    if (read) {
+        // A read ahead under way: its pixels, rather than a second read beside it.
+        PixelsReady(true);
+        if (!rgba.empty()) return true;
+    }
+    pixelsRead = true;
     int w = 0, h = 0;
     std::vector<std::uint8_t> pixels;
     if (!DecodePicture(source, w, h, pixels, error)) return false;

@@ -55,6 +55,8 @@ struct Mesh {
     static std::shared_ptr<Mesh> Sphere(int segments = 24);
 };
 
+struct PixelRead;
+
 // A picture in memory (RGBA8), or the target of a camera when `renderTarget` is set.
 struct Texture {
     std::string name;
@@ -87,6 +89,19 @@ struct Texture {
     std::vector<std::uint8_t> alpha;  // kept by KeepAlpha
 
     static std::shared_ptr<Texture> LoadFile(const std::string& path, std::string* error);
+    // A picture shown only on request (a level's help pages): its size is read from the file's header now,
+    // its pixels when it is first uploaded, or before that on a worker thread (ReadPixelsAhead). Null,
+    // with `error`, when the file is not a picture that can be read.
+    static std::shared_ptr<Texture> LoadFileWhenShown(const std::string& path, std::string* error);
+    // Starts reading the pixels on a worker thread, so the frame that first shows the picture finds them
+    // decoded; nothing when they have been read already or are being read.
+    void ReadPixelsAhead();
+    // Whether there is nothing left to wait for before the picture can be shown: its pixels have been read
+    // (they may have gone to the GPU since) or a read has failed (it is then drawn white, and logged). Takes
+    // the pixels of a finished read ahead. With `wait`, waits for the read under way, or reads them now.
+    bool PixelsReady(bool wait = false);
+    bool pixelsRead = true;           // false until a picture loaded when shown is first read
+    std::shared_ptr<PixelRead> read;  // a read ahead under way
     static std::shared_ptr<Texture> MakeRenderTarget(std::string name, int width, int height);
     // The RGBA8 pixels last drawn into a render target (bottom row first, like `rgba`), while
     // `wantReadback` is set. The copy is made without holding up the frame: it arrives by the end of the

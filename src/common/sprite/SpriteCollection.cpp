@@ -171,7 +171,11 @@ std::shared_ptr<SpriteSheet> SpriteSheet::LoadFile(const std::string& jsonPath, 
     if (auto it = doc.find("texture"); it != doc.end() && it->is_string()) pictureName = *it;
     std::string picture = (folder / pictureName).string();
     std::string textureError;
-    auto texture = Texture::LoadFile(picture, &textureError);
+    // An atlas shown only on request keeps just its size until it is first shown.
+    const auto flag = doc.find("loadWhenShown");
+    const bool whenShown = flag != doc.end() && flag->is_boolean() && flag->get<bool>();
+    auto texture = whenShown ? Texture::LoadFileWhenShown(picture, &textureError)
+                             : Texture::LoadFile(picture, &textureError);
     if (!texture) {
         error = jsonPath + ": atlas " + textureError;
         return nullptr;

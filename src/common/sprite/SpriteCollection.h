@@ -6,6 +6,8 @@
 //     "texelsPerUnit": 2,
 //     "sprites": [ { "name": "panel", "rect": [x, y, w, h], "size": [w, h], "pivot": [0.5, 0.5],
 //                    "borders": [left, bottom, right, top] } ] }
+// An atlas shown only on request (a level's help pages) says "loadWhenShown": true: its picture is read
+// when it is first shown, not when the collection loads.
 // rect is in atlas pixels from the picture's top left; size and borders are in units (1x pixels); the
 // pivot is a fraction of the size from the sprite's lower left corner.
 //

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 #include <stb_image_write.h>  // implemented once in the platform layer
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "TestSupport.h"
@@ -129,6 +131,60 @@ TEST_F(PictureMemoryTest, APictureWhoseFileIsGoneWhenNeededAgainIsDrawnWhiteAndR
     test::LogCapture log;
     EXPECT_EQ(Middle(), (std::vector<int>{255, 255, 255}));
     EXPECT_TRUE(log.Contains("gone.png")) << "the log names the picture";
+}
+
+// A picture shown only on request (a help page) holds no pixels until it is shown: it is read by the frame
+// that first draws it, or ahead of that on a worker, and drawn right either way; one whose file has gone
+// meanwhile is drawn white and reported, and never leaves the game waiting for it.
+TEST_F(PictureMemoryTest, APictureShownOnRequestIsReadOnlyWhenItIsShown) {
+    enum class Read { ByTheFirstDraw, AheadThenWaitedFor, AheadThenPolled };
+    struct Case {
+        const char* name;
+        Read read;
+        bool fileGone;  // removed after the picture was loaded, before it is read
+        std::vector<int> drawn;
+    } cases[] = {
+        {"read by the frame that first draws it", Read::ByTheFirstDraw, false, kRed},
+        {"read ahead and waited for", Read::AheadThenWaitedFor, false, kRed},
+        {"read ahead and looked at each frame", Read::AheadThenPolled, false, kRed},
+        {"its file gone before it is drawn", Read::ByTheFirstDraw, true, {255, 255, 255}},
+        {"its file gone before it is read ahead", Read::AheadThenPolled, true, {255, 255, 255}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (GameObject* old = world.Find("Picture")) world.DestroyNow(old);
+        const fs::path file = folder / "page.png";
+        WritePicture(file, 8, 4, Solid(8, 4, 255, 0, 0));
+        std::string error;
+        std::shared_ptr<Texture> page = Texture::LoadFileWhenShown(file.string(), &error);
+        ASSERT_TRUE(page) << error;
+        EXPECT_EQ(page->width, 8);
+        EXPECT_EQ(page->height, 4);
+        EXPECT_TRUE(page->rgba.empty()) << "nothing read at load";
+        EXPECT_FALSE(page->PixelsReady());
+        if (c.fileGone) fs::remove(file);
+        test::LogCapture log;
+        if (c.read != Read::ByTheFirstDraw) {
+            page->ReadPixelsAhead();
+            if (c.read == Read::AheadThenWaitedFor) {
+                EXPECT_TRUE(page->PixelsReady(true));
+            }
+            for (int i = 0; i < 500 && !page->PixelsReady(); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            EXPECT_TRUE(page->PixelsReady()) << "the read ahead ends, even when it fails";
+            EXPECT_EQ(page->rgba.empty(), c.fileGone);
+        }
+        Show(page);
+        EXPECT_EQ(Middle(), c.drawn);
+        EXPECT_TRUE(page->rgba.empty()) << "drawn: the GPU holds the only copy";
+        EXPECT_TRUE(page->PixelsReady());
+        if (c.fileGone) {
+            EXPECT_TRUE(log.Contains("page.png")) << "the log names the picture";
+        }
+    }
+    fs::remove(folder / "page.png");
+    EXPECT_FALSE(Texture::LoadFileWhenShown((folder / "page.png").string(), &reason));
+    EXPECT_NE(reason.find("page.png"), std::string::npos) << "a missing picture is named: " << reason;
 }
 
 // The carousel's hit-map: the alpha of each pixel names a station. The picture is drawn (so its pixels
