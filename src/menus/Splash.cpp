@@ -9,6 +9,7 @@
 #include "common/render/RenderWarmUp.h"
 #include "common/sprite/ArtSet.h"
 #include "common/sprite/Camera2D.h"
+#include "common/sprite/Font.h"
 
 namespace nf {
 
@@ -37,7 +38,9 @@ void Splash::Start() {
 
 Routine Splash::OpenNextScene() {
     // The title's pictures, sounds and font take a while to load on a small device: the splash's own
-    // frame comes first, so the child sees the game start at once.
+    // frame comes first, so the child sees the game start at once, and they are read meanwhile.
+    LoadDefaultFontAhead();
+    world().scenes().LoadAssetsAhead(nextSceneName);
     co_await NextFrame();
     // Meanwhile the renderer gets ready for every look the later scenes draw, so their first frames do
     // not stop to build it.

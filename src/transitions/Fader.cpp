@@ -117,6 +117,8 @@ void Fader::FadeInComplete() { SetBoxActive(false); }
 
 void Fader::FadeOut(std::string sceneID) {
     gotoSceneID = std::move(sceneID);
+    // The next scene's pictures and sounds are read while this one fades, not in the frame that shows it.
+    if (!gotoSceneID.empty()) world().scenes().LoadAssetsAhead(gotoSceneID);
     dimmed = false;
     SetBoxActive(true);
     TweenAlpha(fullAlpha, fadeTime, "FadeOutComplete");

@@ -3,6 +3,10 @@
 #include <cmath>
 
 #include "TestSupport.h"
+#include "common/audio/AudioClip.h"
+#include "common/core/Assets.h"
+#include "common/sprite/Sprite.h"
+#include "common/sprite/SpriteCollection.h"
 #include "transitions/TransitionsTestSupport.h"
 
 namespace nf {
@@ -213,6 +217,30 @@ TEST(FaderTest, AMissingSceneIsLoggedAndTheScreenComesBackWithItsMusic) {
     EXPECT_FALSE(s.boxShown()) << "the child is not left in front of a black screen";
     EXPECT_NEAR(s.music->volume(), 0.8f, 1e-4);
     EXPECT_TRUE(s.fader->ShouldAllowBackButton());
+}
+
+// While the screen fades out, the next scene's pictures and sounds are read on the worker, so the frame
+// that shows it does not decode them; the scene then uses those very ones.
+TEST(FaderTest, FadingOutReadsTheNextScenesPicturesAndSoundsAhead) {
+    FaderScreen s;
+    s.Build();
+    for (const std::string& folder : {std::string(NETFOLD_CONTENT_DIR), std::string(NETFOLD_ASSET_DIR)})
+        s.w.scenes().AddSearchFolder(folder + "/scenes");
+    s.Run(1.2f);
+    for (int i = 0; i < 3; ++i) ReleaseUnusedAssets();
+    ASSERT_FALSE(IsAssetLoaded<SpriteCollection>("end")) << "the end screen's art is not loaded yet";
+    s.fader->FadeOut("end");
+    FinishLoadsAhead();
+    EXPECT_TRUE(IsAssetLoaded<SpriteCollection>("end")) << "read while the screen fades";
+    EXPECT_TRUE(IsAssetLoaded<AudioClip>("voice/Sprocket_YoureAHero"));
+    EXPECT_FALSE(s.w.scenes().GetSceneByName("end"));
+    std::weak_ptr<SpriteCollection> ahead = LoadAsset<SpriteCollection>("end");
+    s.Run(1.1f);
+    ASSERT_TRUE(s.w.scenes().GetSceneByName("end"));
+    bool shown = false;
+    for (SpriteBase* sprite : s.w.FindObjectsOfType<SpriteBase>())
+        shown = shown || (sprite->collection() && sprite->collection() == ahead.lock());
+    EXPECT_TRUE(shown) << "the end screen draws the art read ahead";
 }
 
 }  // namespace

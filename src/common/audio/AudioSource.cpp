@@ -35,6 +35,7 @@ const bool kClipLoader = [] {
             error = "no sound " + name + ".ogg or .wav in the content folders";
             return nullptr;
         });
+    AllowLoadingAhead(typeid(AudioClip));
     return true;
 }();
 }  // namespace

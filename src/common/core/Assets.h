@@ -36,7 +36,9 @@ void AddAsset(const std::string& name, std::shared_ptr<T> asset) {
 }
 void ClearAssetCache();
 // Forgets the loaded assets nothing uses any more (those put in with AddAsset stay): called once a scene
-// has gone, so what only it used (its pictures, sounds, voice lines) goes with it. Returns how many.
+// has gone, so what only it used (its pictures, sounds, voice lines) goes with it. What was loaded ahead
+// and not yet asked for stays through two of these (the scene change before the one it was loaded for).
+// Returns how many.
 std::size_t ReleaseUnusedAssets();
 // How many loaded assets the cache holds (of one kind, or of all), and whether a named one is among them:
 // what is still in memory after a scene change.
@@ -59,6 +61,22 @@ template <class T>
 bool IsAssetLoaded(const std::string& name) {
     return IsAssetLoaded(typeid(T), name);
 }
+
+// Loading ahead: an asset read and decoded on a worker thread while the game goes on (the next scene's
+// pictures and sounds while the screen fades out), so the LoadAsset that later asks for it finds it ready
+// or waits only for what is left of it. What is loaded is the same either way. Only kinds whose loader
+// may run off the main thread are loaded ahead (AllowLoadingAhead); a failed load ahead is silent, and the
+// LoadAsset that follows tries again and reports. Loads ahead run one at a time, in the order asked.
+void AllowLoadingAhead(std::type_index type);
+void LoadAssetAhead(std::type_index type, const std::string& name);
+// Runs `work` on the same worker, after what was asked before it (reading what a scene names, say).
+void RunAhead(std::function<void()> work);
+// True on the worker while it loads ahead.
+bool IsLoadingAhead();
+// Waits until every load ahead asked so far is done (runs that must be repeatable frame by frame).
+void FinishLoadsAhead();
+// Drops the loads ahead not yet started and waits for the one under way.
+void CancelLoadsAhead();
 
 // Content folders, searched in order. The defaults are the build's content folder and the source assets.
 void SetContentFolders(std::vector<std::string> folders);

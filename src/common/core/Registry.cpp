@@ -61,6 +61,13 @@ const ComponentType* ComponentType::FindByName(std::string_view name) {
     return it == t.byName.end() ? nullptr : it->second;
 }
 
+ComponentType::AssetFieldTable ComponentType::AssetFieldsOfAllTypes() {
+    AssetFieldTable table;
+    for (const ComponentType& type : types().all)
+        if (!type.assetFields.empty()) table[type.name] = type.assetFields;
+    return table;
+}
+
 const ComponentType* ComponentType::FindByCppType(std::type_index type) {
     auto& t = types();
     auto it = t.byCpp.find(type);

@@ -52,6 +52,9 @@ struct ComponentType {
     std::type_index cppType = typeid(void);
     Factory factory;
     std::vector<std::pair<std::string, FieldSetter>> fields;
+    // The fields that name assets (a name or a list of names), with the kind of asset: what a scene file
+    // will load can then be read from the file alone, and loaded ahead.
+    std::vector<std::pair<std::string, std::type_index>> assetFields;
     std::unordered_map<int, MessageHandler> messages;
 
     const FieldSetter* FindField(std::string_view field) const;
@@ -69,6 +72,10 @@ struct ComponentType {
         return Register(std::move(t));
     }
     static const ComponentType* FindByName(std::string_view name);
+    // Every registered type's `assetFields`, by type name: a copy another thread may read.
+    using AssetFieldTable =
+        std::unordered_map<std::string, std::vector<std::pair<std::string, std::type_index>>>;
+    static AssetFieldTable AssetFieldsOfAllTypes();
     static const ComponentType* FindByCppType(std::type_index type);
     static const ComponentType& Register(ComponentType type);
 };
@@ -102,6 +109,17 @@ bool ArgAs(const MessageArg& a, P& out) {
     return false;
 }
 void LogMessageMismatch(const Component& c, std::string_view message);
+// std::shared_ptr<A> and std::vector<std::shared_ptr<A>> fields name assets of kind A.
+template <class V>
+struct IsAssetPointer : std::false_type {};
+template <class A>
+struct IsAssetPointer<std::shared_ptr<A>> : std::true_type {
+    using Asset = A;
+};
+template <class A>
+struct IsAssetPointer<std::vector<std::shared_ptr<A>>> : std::true_type {
+    using Asset = A;
+};
 }  // namespace detail
 
 template <class T>
@@ -112,10 +130,17 @@ class TypeBuilder {
     // A field a scene file may set, read with the codec of the member's type.
     template <class V, class B>
     requires std::is_base_of_v<B, T> TypeBuilder& Field(std::string name, V B::*member) {
+        if constexpr (detail::IsAssetPointer<V>::value)
+            type_.assetFields.emplace_back(name, typeid(typename detail::IsAssetPointer<V>::Asset));
         type_.fields.emplace_back(std::move(name),
                                   [member](Component& c, const nlohmann::json& j, FieldReader& r) {
                                       FieldCodec<V>::Read(j, r, static_cast<T&>(c).*member);
                                   });
+        return *this;
+    }
+    // Marks a field set through a custom setter as naming assets of a kind (see `assetFields`).
+    TypeBuilder& NamesAsset(std::string name, std::type_index asset) {
+        type_.assetFields.emplace_back(std::move(name), asset);
         return *this;
     }
     // An enumeration field, written in scene files by value name (or by number).

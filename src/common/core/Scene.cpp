@@ -127,7 +127,17 @@ void SceneManager::UnloadScene(const std::string& name) {
     ReleaseUnusedAssets();
 }
 
+void SceneManager::LoadAssetsAhead(const std::string& name) {
+    if (HasBuilder(builders_, name)) return;
+    std::string file = FindSceneFile(name);
+    if (file.empty()) return;
+    RunAhead([file, scan = std::make_shared<const SceneAssetScan>(SceneAssetScan::Take())] {
+        for (const auto& [type, asset] : scan->AssetsNamedBy(file)) LoadAssetAhead(type, asset);
+    });
+}
+
 bool SceneManager::DoLoad(const std::string& name, LoadSceneMode mode) {
+    if (world_.time().fixedStep > 0) FinishLoadsAhead();
     if (mode == LoadSceneMode::Single) {
         std::vector<std::unique_ptr<Scene>> old;
         old.swap(scenes_);

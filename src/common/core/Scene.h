@@ -73,6 +73,11 @@ class SceneManager {
     // a scene with faults is still loaded as far as it could be.
     bool LoadSceneNow(const std::string& name, LoadSceneMode mode = LoadSceneMode::Single);
     void UnloadScene(const std::string& name);
+    // Starts reading and decoding, on a worker thread, the pictures and sounds a scene's file names, while
+    // the present scene still shows (as the screen fades out to it): the scene's load then finds them
+    // ready instead of decoding them in the frame that shows it. Scenes made by a builder are left alone.
+    // In runs with a fixed step a load waits for every load ahead asked before it, so they repeat exactly.
+    void LoadAssetsAhead(const std::string& name);
 
     Scene* activeScene() const { return active_; }
     Scene* GetSceneByName(const std::string& name) const;

@@ -3,13 +3,16 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <unordered_map>
 
 #include "common/core/Assets.h"
 #include "common/core/Log.h"
+#include "common/core/Registry.h"
 #include "common/core/World.h"
 
 namespace nf {
@@ -472,6 +475,72 @@ void RegisterPrefabSource(const std::string& prefix, PrefabSource source) {
 }
 
 void AddPrefabFolder(const std::string& folder) { prefabFolders().push_back(folder); }
+
+SceneAssetScan SceneAssetScan::Take() {
+    return {ComponentType::AssetFieldsOfAllTypes(), nf::prefabFolders()};
+}
+
+std::vector<std::pair<std::type_index, std::string>> SceneAssetScan::AssetsNamedBy(
+    const std::string& path) const {
+    std::vector<std::pair<std::type_index, std::string>> found;
+    std::set<std::pair<std::type_index, std::string>> seen;
+    std::set<std::string> filesRead;
+    int budget = SceneLimits::kMaxObjects;
+    // Each file once (a prefab used many times names the same assets; one that includes itself ends);
+    // bad files are left to the real load to report.
+    auto readFile = [&](const std::string& file, nlohmann::json& j) {
+        std::string text, error;
+        return filesRead.insert(file).second && ReadFileText(file, text, error) &&
+               ParseSceneText(text, j, error);
+    };
+    auto name = [&](std::type_index type, const nlohmann::json& v) {
+        if (v.is_string() && seen.emplace(type, v.get<std::string>()).second)
+            found.emplace_back(type, v.get<std::string>());
+    };
+    std::function<void(const nlohmann::json&, int)> object = [&](const nlohmann::json& o, int depth) {
+        if (!o.is_object() || depth > SceneLimits::kMaxObjectDepth || --budget < 0) return;
+        if (auto p = o.find("prefab"); p != o.end() && p->is_string()) {
+            const std::string prefab = p->get<std::string>();
+            if (prefab.find(':') == std::string::npos && prefab.find("..") == std::string::npos) {
+                std::string file;
+                for (const std::string& f : prefabFolders) {
+                    std::error_code ec;
+                    auto candidate = std::filesystem::path(f) / (prefab + ".json");
+                    if (std::filesystem::is_regular_file(candidate, ec)) {
+                        file = candidate.string();
+                        break;
+                    }
+                }
+                if (file.empty()) file = FindContentFile("prefabs/" + prefab + ".json");
+                nlohmann::json inner;
+                if (!file.empty() && readFile(file, inner)) object(inner, depth + 1);
+            }
+        }
+        if (auto c = o.find("components"); c != o.end() && c->is_array())
+            for (const auto& component : *c) {
+                if (!component.is_object() || !component.contains("type") || !component["type"].is_string())
+                    continue;
+                auto type = fields.find(component["type"].get<std::string>());
+                if (type == fields.end()) continue;
+                for (const auto& [field, kind] : type->second) {
+                    auto v = component.find(field);
+                    if (v == component.end()) continue;
+                    if (v->is_array())
+                        for (const auto& each : *v) name(kind, each);
+                    else
+                        name(kind, *v);
+                }
+            }
+        for (const char* list : {"children", "overrides"})
+            if (auto l = o.find(list); l != o.end() && l->is_array())
+                for (const auto& child : *l) object(child, depth + 1);
+    };
+    nlohmann::json scene;
+    if (readFile(path, scene) && scene.is_object() && scene.contains("objects") &&
+        scene["objects"].is_array())
+        for (const auto& o : scene["objects"]) object(o, 0);
+    return found;
+}
 
 SceneLoadReport LoadSceneJson(World& world, Scene& scene, const std::string& text,
                               const std::string& fileName) {

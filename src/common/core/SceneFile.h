@@ -20,6 +20,9 @@
 #include <functional>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <typeindex>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace nf {
@@ -60,5 +63,15 @@ SceneLoadReport InstantiateJson(World& world, const nlohmann::json& objects, Gam
 
 // Where prefab files live (searched in order).
 void AddPrefabFolder(const std::string& folder);
+
+// What a scene file names to load: for each asset its kind and name, in the order the file (and the prefab
+// files it pulls in) gives them; prefabs made in code are not looked into. Reads files only, so it may run
+// off the main thread; the field table and the prefab folders are taken on the main thread beforehand.
+struct SceneAssetScan {
+    std::unordered_map<std::string, std::vector<std::pair<std::string, std::type_index>>> fields;
+    std::vector<std::string> prefabFolders;
+    static SceneAssetScan Take();
+    std::vector<std::pair<std::type_index, std::string>> AssetsNamedBy(const std::string& path) const;
+};
 
 }  // namespace nf

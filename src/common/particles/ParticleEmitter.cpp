@@ -49,6 +49,7 @@ static const ComponentRegistration<ParticleEmitter> kParticleEmitter(
             static_cast<ParticleEmitter&>(c).materials[0]->texture =
                 tex ? tex : ParticleEmitter::DotTexture();
         });
+        t.NamesAsset("texture", typeid(Texture));
         t.Message("Play", &ParticleEmitter::Play);
         t.Message("Stop", &ParticleEmitter::Stop);
         t.Message("Clear", &ParticleEmitter::Clear);

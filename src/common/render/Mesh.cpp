@@ -5,9 +5,11 @@
 #include <cmath>
 #include <cstddef>
 #include <future>
+#include <mutex>
 #include <utility>
 
 #include "common/core/Assets.h"
+#include "common/render/MipChain.h"
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
@@ -200,18 +202,66 @@ bool Texture::PixelsReady(bool wait) {
     return true;
 }
 
+namespace {
+struct UploadsAhead {
+    std::mutex mutex;
+    std::vector<std::weak_ptr<Texture>> queue;
+};
+UploadsAhead& uploadsAhead() {
+    static UploadsAhead u;
+    return u;
+}
+}  // namespace
+
+std::vector<std::shared_ptr<Texture>> TakeUploadsAhead() {
+    std::vector<std::weak_ptr<Texture>> queue;
+    {
+        std::lock_guard<std::mutex> lock(uploadsAhead().mutex);
+        queue.swap(uploadsAhead().queue);
+    }
+    std::vector<std::shared_ptr<Texture>> out;
+    for (auto& w : queue)
+        if (auto t = w.lock()) out.push_back(std::move(t));
+    return out;
+}
+
 std::shared_ptr<Texture> Texture::LoadFile(const std::string& path, std::string* error) {
     auto t = std::make_shared<Texture>();
     if (!DecodePicture(path, t->width, t->height, t->rgba, error)) return nullptr;
     t->name = path;
     t->source = path;
     t->keepPixels = false;
+    t->MakeMipLevels();
+    if (IsLoadingAhead()) QueueUploadAhead(t);
     return t;
+}
+
+void QueueUploadAhead(const std::shared_ptr<Texture>& texture) {
+    UploadsAhead& u = uploadsAhead();
+    std::lock_guard<std::mutex> lock(u.mutex);
+    // Without a renderer taking them (headless runs) the queue only forgets the pictures that are gone.
+    if (u.queue.size() >= 64)
+        std::erase_if(u.queue, [](const std::weak_ptr<Texture>& w) { return w.expired(); });
+    u.queue.push_back(texture);
+}
+
+void Texture::MakeMipLevels() {
+    mipLevels.clear();
+    if (width <= 0 || height <= 0 || rgba.size() != std::size_t(width) * std::size_t(height) * 4) return;
+    const int levels = MipLevelCount(width, height);
+    mipLevels.resize(std::size_t(std::max(levels - 1, 0)));
+    const std::uint8_t* level = rgba.data();
+    for (int i = 1, w = width, h = height; i < levels; ++i) {
+        HalveRgba(level, w, h, mipLevels[std::size_t(i - 1)]);
+        w = std::max(1, w / 2), h = std::max(1, h / 2);
+        level = mipLevels[std::size_t(i - 1)].data();
+    }
 }
 
 bool Texture::DropPixels() {
     if (source.empty() || renderTarget) return false;
     std::vector<std::uint8_t>().swap(rgba);
+    std::vector<std::vector<std::uint8_t>>().swap(mipLevels);
     return true;
 }
 
@@ -291,6 +341,7 @@ const bool kRenderAssets = [] {
         }
         return Texture::LoadFile(file, &error);
     });
+    AllowLoadingAhead(typeid(Texture));
     RegisterAssetLoader<Material>(
         [](const std::string& name, std::string& error) -> std::shared_ptr<Material> {
             // "Lit", "Unlit", "Sprite", each optionally followed by ":#rrggbb" for its colour.

@@ -87,7 +87,14 @@ struct Texture {
     // `rgba` nor a kept alpha plane is there.
     int AlphaAt(int x, int y) const;
     std::vector<std::uint8_t> alpha;  // kept by KeepAlpha
+    // The smaller copies (level 1 down to 1x1) of a picture read from a file, made as it is read, off the
+    // main thread when it is loaded ahead, so its upload only copies them. They go with the pixels.
+    std::vector<std::vector<std::uint8_t>> mipLevels;
+    // Fills `mipLevels` from `rgba`.
+    void MakeMipLevels();
 
+    // A picture read while loading ahead (IsLoadingAhead) is also queued for the renderer to upload before
+    // it is first drawn (TakeUploadsAhead).
     static std::shared_ptr<Texture> LoadFile(const std::string& path, std::string* error);
     // A picture shown only on request (a level's help pages): its size is read from the file's header now,
     // its pixels when it is first uploaded, or before that on a worker thread (ReadPixelsAhead). Null,
@@ -112,6 +119,13 @@ struct Texture {
     std::vector<std::uint8_t> readback;
     std::uint64_t readbackVersion = 0;
 };
+
+// The pictures read by loads ahead that are still waiting for the GPU, oldest first; taking them empties
+// the queue. The renderer hands them over a few a frame while the present scene still shows, so the
+// frame that first draws one does not also upload it.
+std::vector<std::shared_ptr<Texture>> TakeUploadsAhead();
+// Adds a picture made by a load ahead to that queue (Texture::LoadFile does it for the files it reads).
+void QueueUploadAhead(const std::shared_ptr<Texture>& texture);
 
 enum class ShaderKind { Lit, Unlit, Sprite };
 

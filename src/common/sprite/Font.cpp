@@ -142,6 +142,10 @@ std::shared_ptr<Font> Font::FromMemory(std::vector<unsigned char> ttf, const std
             px[3] = a;
         }
     font->texture_ = texture;
+    if (IsLoadingAhead()) {
+        texture->MakeMipLevels();
+        QueueUploadAhead(texture);
+    }
 
     for (std::size_t i = 0; i < codepoints.size(); ++i) {
         const stbtt_packedchar& p = packed[i];
@@ -251,9 +255,12 @@ const bool kFontLoader = [] {
         }
         return Font::LoadFile(file, error);
     });
+    AllowLoadingAhead(typeid(Font));
     return true;
 }();
 }  // namespace
+
+void LoadDefaultFontAhead() { LoadAssetAhead(typeid(Font), kDefaultFontName); }
 
 const Font* FontOrDefault(const std::shared_ptr<Font>& chosen, std::shared_ptr<Font>& cache, bool& reported,
                           const std::string& owner) {

@@ -62,6 +62,10 @@ class Font {
     float bakeHeight_ = 0, ascent_ = 0, descent_ = 0, lineGap_ = 0;
 };
 
+// Starts loading the default font on the loading-ahead worker (glyphs baked, queued for the GPU), so the
+// first screen that writes does not bake it in its first frame.
+void LoadDefaultFontAhead();
+
 // The font a text component draws with: its own when it names one, otherwise the game's default, loaded
 // once into `cache`; a missing default is logged once (naming `owner`) and gives null.
 const Font* FontOrDefault(const std::shared_ptr<Font>& chosen, std::shared_ptr<Font>& cache, bool& reported,

@@ -100,7 +100,7 @@ struct SpriteFields {
 
 template <class T>
 void SpriteFields::Describe(TypeBuilder<T>& t) {
-    t.Custom("collection", ReadCollection);
+    t.Custom("collection", ReadCollection).NamesAsset("collection", typeid(SpriteCollection));
     t.Custom("sprite", ReadSprite);
     t.Custom("color", ReadColor);
     t.Field("sortingOrder", &Renderer::sortingOrder);

@@ -285,6 +285,7 @@ const bool kCollectionLoader = [] {
                 SpriteCollection::DefinitionPath(name, ArtSet::Other(current)) + " in the content folders";
         return nullptr;
     });
+    AllowLoadingAhead(typeid(SpriteCollection));
     return true;
 }();
 }  // namespace

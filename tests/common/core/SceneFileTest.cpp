@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -351,6 +353,62 @@ TEST(SceneFileTest, ScenesLoadFromFilesByName) {
     EXPECT_NE(w.Find("Marker"), nullptr);
     test::LogCapture logs;
     EXPECT_FALSE(w.scenes().LoadSceneNow("../fixtures/Tiny Scene")) << "scene names are plain names";
+}
+
+// Kinds of asset of the scan test's own, and a component naming them through each kind of field.
+struct ScanPicture {};
+struct ScanSound {};
+class AssetUser : public Component {
+  public:
+    std::shared_ptr<ScanPicture> picture;
+    std::vector<std::shared_ptr<ScanSound>> sounds;
+    std::string backdropName;
+};
+const ComponentRegistration<AssetUser> kAssetUser("TestAssetUser", [](TypeBuilder<AssetUser>& t) {
+    t.Field("picture", &AssetUser::picture);
+    t.Field("sounds", &AssetUser::sounds);
+    t.Custom("backdrop", [](Component& c, const nlohmann::json& j, FieldReader&) {
+         static_cast<AssetUser&>(c).backdropName = j.get<std::string>();
+     }).NamesAsset("backdrop", typeid(ScanPicture));
+});
+
+// What a scene will load can be read from its file before it loads (to load it ahead): every asset its
+// components name, through plain, list and custom fields, in children, overrides and file prefabs (each
+// once), and nothing from unknown components, prefabs made in code or values that are not names.
+TEST(SceneFileTest, TheAssetsASceneNamesAreReadFromItsFileAlone) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("netfold-scan-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir / "prefabs");
+    auto write = [&](const fs::path& file, const std::string& text) { std::ofstream(file) << text; };
+    write(dir / "prefabs" / "Lamp.json",
+          R"({"name": "Lamp", "components": [{"type": "TestAssetUser", "picture": "p/lamp"}],
+              "children": [{"prefab": "Lamp"}]})");
+    write(dir / "Scene.json", R"({"objects": [
+        {"name": "Root", "components": [
+            {"type": "TestAssetUser", "picture": "p/root", "sounds": ["s/a", "s/b"], "backdrop": "p/backdrop"},
+            {"type": "NoSuchComponent", "picture": "p/unknown"}],
+         "children": [
+            {"name": "Child", "components": [{"type": "TestAssetUser", "sounds": ["s/a", 7], "picture": null}]},
+            {"prefab": "Lamp"}, {"prefab": "Lamp", "name": "Second Lamp"},
+            {"prefab": "net:cube_cross"}],
+         "overrides": [{"path": "Child", "components": [{"type": "TestAssetUser", "picture": "p/override"}]}]}
+    ]})");
+    SceneAssetScan scan = SceneAssetScan::Take();
+    scan.prefabFolders.insert(scan.prefabFolders.begin(), (dir / "prefabs").string());
+    std::vector<std::string> found;
+    for (const auto& [type, name] : scan.AssetsNamedBy((dir / "Scene.json").string()))
+        found.push_back((type == typeid(ScanPicture) ? "picture "
+                         : type == typeid(ScanSound) ? "sound "
+                                                     : "? ") +
+                        name);
+    std::sort(found.begin(), found.end());
+    EXPECT_EQ(found, (std::vector<std::string>{"picture p/backdrop", "picture p/lamp", "picture p/override",
+                                               "picture p/root", "sound s/a", "sound s/b"}));
+    EXPECT_TRUE(scan.AssetsNamedBy((dir / "Missing.json").string()).empty()) << "left to the load to report";
+    write(dir / "Broken.json", R"({"objects": [ {"name": )");
+    EXPECT_TRUE(scan.AssetsNamedBy((dir / "Broken.json").string()).empty());
+    fs::remove_all(dir);
 }
 
 }  // namespace

@@ -13,10 +13,12 @@
 
 #include "TestSupport.h"
 #include "common/app/Platform.h"
+#include "common/core/Assets.h"
 #include "common/core/World.h"
 #include "common/render/Camera.h"
 #include "common/render/Mesh.h"
 #include "common/render/MeshRenderer.h"
+#include "common/render/MipChain.h"
 #include "common/sprite/Gui.h"
 #include "menus/CarouselTouchArea.h"
 #include "support/Offscreen.h"
@@ -218,6 +220,63 @@ TEST_F(PictureMemoryTest, AHitMapStillAnswersTapsOnceItsPicturesPixelsHaveGone) 
               (std::vector<std::string>{"TakeInt 0", "TakeInt 1", "TakeInt 2", "TakeInt 3", "TakeInt 4"}));
     EXPECT_EQ(picture->AlphaAt(5, 0), 128);
     EXPECT_EQ(picture->AlphaAt(6, 0), -1) << "outside the picture";
+}
+
+// A picture read ahead (for the next scene, while the old one still shows) comes with its smaller copies
+// made, is on the GPU before any frame draws it, and draws exactly as one read in the frame that needs it.
+TEST_F(PictureMemoryTest, APictureReadAheadIsUploadedBeforeItIsDrawnAndLooksTheSame) {
+    std::vector<std::uint8_t> px;
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 64; ++x) px.insert(px.end(), {std::uint8_t(x * 4), std::uint8_t(y * 5), 90, 255});
+    WritePicture(folder / "ramp.png", 64, 48, px);
+    const std::string file = (folder / "ramp.png").string();
+    std::shared_ptr<Texture> ahead;
+    RunAhead([&] { ahead = Texture::LoadFile(file, nullptr); });
+    FinishLoadsAhead();
+    ASSERT_TRUE(ahead);
+    ASSERT_EQ(ahead->mipLevels.size(), std::size_t(MipLevelCount(64, 48) - 1));
+    std::vector<std::uint8_t> half;
+    HalveRgba(ahead->rgba.data(), 64, 48, half);
+    EXPECT_EQ(ahead->mipLevels[0], half) << "the same smaller copy the renderer would make";
+
+    Middle();
+    EXPECT_EQ(platform->lastRenderReport().textureUploads, 1) << "uploaded in a frame that does not show it";
+    EXPECT_TRUE(ahead->rgba.empty() && ahead->mipLevels.empty()) << "the GPU has it";
+    Show(ahead);
+    std::vector<std::uint8_t> drawnAhead, drawnNow;
+    int w = 0, h = 0;
+    platform->Render(world);
+    EXPECT_EQ(platform->lastRenderReport().textureUploads, 0) << "nothing left to upload as it first shows";
+    ASSERT_TRUE(platform->ReadPixels(drawnAhead, w, h));
+
+    world.Find("Picture")->GetComponent<MeshRenderer>()->materials[0]->texture =
+        Texture::LoadFile(file, nullptr);
+    platform->Render(world);
+    EXPECT_EQ(platform->lastRenderReport().textureUploads, 1);
+    ASSERT_TRUE(platform->ReadPixels(drawnNow, w, h));
+    EXPECT_TRUE(drawnAhead == drawnNow) << "read ahead or not, the same frame";
+}
+
+// Large pictures read ahead go to the GPU a few a frame, so no frame of the fade carries them all.
+TEST_F(PictureMemoryTest, LargePicturesReadAheadAreUploadedOneAFrame) {
+    std::vector<std::shared_ptr<Texture>> pictures;
+    for (int i = 0; i < 3; ++i) {
+        auto t = std::make_shared<Texture>();
+        t->name = "sheet " + std::to_string(i);
+        t->width = t->height = 1200;  // 5.8 MB, 7.7 MB with its smaller copies
+        t->rgba = Solid(1200, 1200, 20, std::uint8_t(80 * i), 200);
+        pictures.push_back(t);
+        QueueUploadAhead(t);
+    }
+    std::vector<int> uploads;
+    for (int frame = 0; frame < 4; ++frame) {
+        platform->Render(world);
+        uploads.push_back(platform->lastRenderReport().textureUploads);
+    }
+    EXPECT_EQ(uploads, (std::vector<int>{1, 1, 1, 0}));
+    Show(pictures[2]);
+    platform->Render(world);
+    EXPECT_EQ(platform->lastRenderReport().textureUploads, 0) << "already on the GPU";
 }
 
 }  // namespace

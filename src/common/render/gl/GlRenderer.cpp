@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <glm/gtc/matrix_inverse.hpp>
 #include <glm/gtc/type_ptr.hpp>
 #include <set>
@@ -34,6 +35,10 @@ namespace {
 constexpr float kEdgeLineWidth = 2.0f;
 // Uploaded data nobody drew for this many frames is released (about ten seconds at 60 frames a second).
 constexpr std::uint64_t kEvictAfterFrames = 600;
+// Pictures loaded ahead for the next scene are handed to the driver at about this many bytes a frame
+// (their smaller copies included; at least one picture a frame), so a large sprite sheet costs a few
+// frames a few milliseconds each while the old scene fades out rather than one long frame as it appears.
+constexpr std::size_t kUploadAheadBytesPerFrame = 6u << 20;
 // Neighbouring triangles closer than this to coplanar share a smooth surface; sharper folds get a line.
 const float kCreaseCos = std::cos(30.0f * kDegToRad);
 // Light on a face: ambient plus key times its diffuse term. The light comes from above and in front of the
@@ -347,6 +352,7 @@ struct GlRenderer::Impl {
     GLsync previousFrameDone = nullptr;
     RenderReport report;
     std::array<std::vector<std::uint8_t>, 2> mipScratch;  // one level read while the next is written
+    std::deque<std::weak_ptr<Texture>> uploadsAhead;      // loaded ahead, not uploaded yet
 
     // GL state as last set, to skip redundant calls.
     struct State {
@@ -711,6 +717,8 @@ struct GlRenderer::Impl {
             SetSampling(t.linearFilter, mipmaps);
         }
         if (mipmaps) UploadMipChain(t, sameShape);
+        // Made only to be uploaded; a later upload makes them again.
+        std::vector<std::vector<std::uint8_t>>().swap(t.mipLevels);
         g.mipmaps = mipmaps;
         g.version = t.version;
         g.width = t.width;
@@ -721,20 +729,41 @@ struct GlRenderer::Impl {
         return g.texture;
     }
 
-    // Levels 1 and smaller of the bound texture, from the picture's pixels.
+    // Levels 1 and smaller of the bound texture: those made when the picture was read, or else made now
+    // from its pixels.
     void UploadMipChain(const Texture& t, bool sameShape) {
         const std::uint8_t* level = t.rgba.data();
         int w = t.width, h = t.height;
         const int levels = MipLevelCount(w, h);
+        const bool made = t.mipLevels.size() == std::size_t(levels - 1);
         for (int i = 1; i < levels; ++i) {
             std::vector<std::uint8_t>& out = mipScratch[std::size_t(i % 2)];
-            HalveRgba(level, w, h, out);
-            w = std::max(1, w / 2), h = std::max(1, h / 2);
+            const int lw = std::max(1, w / 2), lh = std::max(1, h / 2);
+            const std::vector<std::uint8_t>* ready = made ? &t.mipLevels[std::size_t(i - 1)] : nullptr;
+            if (!ready || ready->size() != std::size_t(lw) * std::size_t(lh) * 4) {
+                HalveRgba(level, w, h, out);
+                ready = &out;
+            }
+            const std::vector<std::uint8_t>& data = *ready;
+            w = lw, h = lh;
             if (sameShape)
-                glTexSubImage2D(GL_TEXTURE_2D, i, 0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, out.data());
+                glTexSubImage2D(GL_TEXTURE_2D, i, 0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, data.data());
             else
-                glTexImage2D(GL_TEXTURE_2D, i, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, out.data());
-            level = out.data();
+                glTexImage2D(GL_TEXTURE_2D, i, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, data.data());
+            level = data.data();
+        }
+    }
+
+    // A few of the pictures loaded ahead, oldest first, within the frame's share.
+    void UploadSomeAhead() {
+        for (auto& t : TakeUploadsAhead()) uploadsAhead.push_back(t);
+        std::size_t bytes = 0;
+        while (!uploadsAhead.empty() && bytes < kUploadAheadBytesPerFrame) {
+            std::shared_ptr<Texture> t = uploadsAhead.front().lock();
+            uploadsAhead.pop_front();
+            if (!t || t->renderTarget || t->rgba.empty()) continue;  // gone, or uploaded since
+            bytes += t->rgba.size() * 4 / 3;
+            TextureFor(t);
         }
     }
 
@@ -1232,6 +1261,7 @@ struct GlRenderer::Impl {
         ++frame;
         report = {};
         if (w <= 0 || h <= 0 || !EnsureFrame(w, h)) return;
+        UploadSomeAhead();
         const double gatherStart = NowMs();
 
         // Every renderer that can be seen, with its uploaded mesh and pose, once for all cameras.
