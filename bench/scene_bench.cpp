@@ -1,7 +1,8 @@
 // The whole off-screen frame (logic, drawing, the frame finished and read back) of every scene the game
 // ships, at 1280x720, next to the empty frame (one camera clearing the screen) measured in the same run,
-// and the first frame of each scene after its load. The renderer is warmed up first, as the splash has
-// it done in the game.
+// and the frames of each scene's change: those of the fade out before it (its pictures and sounds read
+// ahead meanwhile), its first frame with its load, and the frames right after. The renderer is warmed
+// up first, as the splash has it done in the game.
 //
 // The machine is often shared: the empty and the scene frames are measured in turns (a few frames of
 // each, many times), so a change of load falls on both, and the load average is printed beside the
@@ -11,9 +12,9 @@
 // Goals: every scene within 1.5 times the empty frame; the first frame of every scene within one 60 Hz
 // frame (16.7 ms).
 //
-//     scene_bench [--size WxH] [--msaa N] [NAME...]   at that size (1280x720), with N samples a pixel
-//                                                     (default: one and the smoothing pass), only the
-//                                                     scenes named
+//     scene_bench [--no-ahead] [--size WxH] [--msaa N] [NAME...]
+//         at that size (1280x720), with N samples a pixel (default: one and the smoothing pass), only
+//         the scenes named; --no-ahead loads each scene without reading its assets ahead during a fade
 #include <stdlib.h>
 #include <sys/resource.h>
 
@@ -24,6 +25,7 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "BenchPlatform.h"
@@ -36,6 +38,7 @@
 #include "common/render/Mesh.h"
 #include "common/render/MeshRenderer.h"
 #include "common/render/RenderWarmUp.h"
+#include "common/sprite/Font.h"
 #include "menus/SubLevelSelectManager.h"
 #include "progress/GameData.h"
 
@@ -44,6 +47,9 @@ namespace {
 
 constexpr double kFrameGoalMs = 1000.0 / 60.0;
 constexpr double kRatioGoal = 1.5;
+// The frames after a load that count as part of it, and those of the fade out before it.
+constexpr int kLoadFrames = 30;
+constexpr int kFadeFrames = 60;
 
 std::unique_ptr<Platform> gPlatform;
 std::vector<std::uint8_t> gPixels;
@@ -142,8 +148,13 @@ int main(int argc, char** argv) {
     log::SetMinimumLevel(log::Level::Error);
     struct {
         int width = 1280, height = 720, frameSamples = -1;
+        bool ahead = true;
     } o;
     std::vector<std::string> args(argv + 1, argv + argc);
+    while (!args.empty() && args[0] == "--no-ahead") {
+        o.ahead = false;
+        args.erase(args.begin());
+    }
     while (args.size() >= 2 && (args[0] == "--size" || args[0] == "--msaa")) {
         if (args[0] == "--size" && std::sscanf(args[1].c_str(), "%dx%d", &o.width, &o.height) != 2) {
             std::fprintf(stderr, "scene_bench: --size needs WIDTHxHEIGHT\n");
@@ -160,6 +171,7 @@ int main(int argc, char** argv) {
     empty.CreateObject("Main Camera")->AddComponent<Camera>();
     {
         // What the splash has done before any other scene shows.
+        LoadDefaultFontAhead();
         RenderWarmUp& warm = empty.Service<RenderWarmUp>();
         warm.SetDrawing();
         warm.Request();
@@ -199,28 +211,67 @@ int main(int argc, char** argv) {
     for (const std::string& name : scenes) {
         World w;
         UseScenes(w);
+        // As the game does while the screen fades out to a scene (a second): its pictures and sounds are
+        // read ahead, and the pictures handed to the driver a few a frame. The slowest frame of the fade
+        // counts too.
+        double fadeMs = 0;
+        RenderReport fadeReport;
+        if (o.ahead) {
+            w.scenes().LoadAssetsAhead(name);
+            // Paced like the game, a frame every 16.7 ms, so the worker has the time it has there.
+            const double fadeStart = NowMs();
+            for (int i = 0; i < kFadeFrames; ++i) {
+                if (const double ms = Frame(empty); ms > fadeMs)
+                    fadeMs = ms, fadeReport = gPlatform->lastRenderReport();
+                const double next = fadeStart + (i + 1) * kFrameGoalMs;
+                if (const double wait = next - NowMs(); wait > 0)
+                    std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(wait));
+            }
+        }
+        // The game loads a scene at the end of a frame's logic and draws it in the same frame: the load
+        // counts in the first frame.
+        const double loadStart = NowMs();
         if (!w.scenes().LoadSceneNow(name)) {
             std::printf("  %-20s did not load\n", name.c_str());
             continue;
         }
+        const double loadMs = NowMs() - loadStart;
         double logic = 0;
-        const double firstMs = Frame(w, &logic);
+        const double firstMs = loadMs + Frame(w, &logic);
         const RenderReport report = gPlatform->lastRenderReport();
-        for (int i = 0; i < 89; ++i) Frame(w);
+        // Pictures that show a frame or two later (objects started, tweens begun) upload then: the
+        // slowest of the frames right after the first is a load frame too.
+        double nextMs = 0, nextLogic = 0;
+        int nextFrame = 0;
+        RenderReport nextReport;
+        for (int i = 1; i < 90; ++i) {
+            double l = 0;
+            const double ms = Frame(w, &l);
+            if (i < kLoadFrames && ms > nextMs)
+                nextMs = ms, nextLogic = l, nextFrame = i + 1, nextReport = gPlatform->lastRenderReport();
+        }
         const Pair p = MeasureInTurns(empty, w);
-        std::printf("  %-20s %6.2f ms  x%.2f %s (cpu %5.2f ms x%.2f; 3D x%.2f)   first frame %6.1f ms %s\n",
-                    name.c_str(), p.scene, p.ratio(), p.ratio() <= kRatioGoal ? "ok  " : "OVER", p.sceneCpu,
-                    p.cpuRatio(), ofSolid(p.scene), firstMs, firstMs <= kFrameGoalMs ? "ok" : "OVER");
+        const double worstMs = std::max({firstMs, nextMs, fadeMs});
+        std::printf(
+            "  %-20s %6.2f ms  x%.2f %s (cpu %5.2f ms x%.2f; 3D x%.2f)   first frame %5.1f ms, next %5.1f, "
+            "fade %5.1f %s\n",
+            name.c_str(), p.scene, p.ratio(), p.ratio() <= kRatioGoal ? "ok  " : "OVER", p.sceneCpu,
+            p.cpuRatio(), ofSolid(p.scene), firstMs, nextMs, fadeMs, worstMs <= kFrameGoalMs ? "ok" : "OVER");
         if (firstMs > kFrameGoalMs)
-            std::printf("      first frame: logic %.1f ms; %s\n", logic, report.Describe().c_str());
+            std::printf("      first frame: load %.1f ms, logic %.1f ms; %s\n", loadMs, logic,
+                        report.Describe().c_str());
+        if (nextMs > kFrameGoalMs)
+            std::printf("      frame %d: logic %.1f ms; %s\n", nextFrame, nextLogic,
+                        nextReport.Describe().c_str());
+        if (fadeMs > kFrameGoalMs) std::printf("      fade frame: %s\n", fadeReport.Describe().c_str());
         ratio.Offer(name, p.ratio());
         busiestMs.Offer(name, p.scene);
-        first.Offer(name, firstMs);
+        first.Offer(name, worstMs);
     }
 
     // The sub-level select of level 3 (the first two levels finished), settled, and with the carousel
     // turning one net a second, so the panel's picture changes as a child makes it change.
-    if (argc <= 1) {
+    if (args.empty()) {
         BenchProgressUpTo(2);
         for (bool turning : {false, true}) {
             World w;
