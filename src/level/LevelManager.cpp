@@ -170,10 +170,8 @@ Routine LevelManager::StartUp() {
 
     levelName = "Level " + std::to_string(GameData::levelIndex + 1) + "-" +
                 std::to_string(GameData::subLevelIndex + 1);
-    const std::string helpName = "Help " + std::to_string(GameData::levelIndex + 1);
-    // The help's pictures and spoken lines are read while the puzzle loads and starts.
+    // The puzzle's pictures are read meanwhile (the help's only when a child opens it).
     world().scenes().LoadAssetsAhead(levelName);
-    world().scenes().LoadAssetsAhead(helpName);
     Ref<LevelManager> self(this);
     AsyncOperation puzzleLoad = world().scenes().LoadSceneAsync(levelName, LoadSceneMode::Additive);
     co_await puzzleLoad;
@@ -183,6 +181,7 @@ Routine LevelManager::StartUp() {
     QuietPuzzleCameras();
     GameObject* root = world().Find(levelName);
 
+    std::string helpName = "Help " + std::to_string(GameData::levelIndex + 1);
     AsyncOperation helpLoad = world().scenes().LoadSceneAsync(helpName, LoadSceneMode::Additive);
     co_await helpLoad;
     if (!self) co_return;
