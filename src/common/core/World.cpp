@@ -359,8 +359,8 @@ void World::Frame(float deltaTime) {
 }
 
 void World::FlushDestroyed() {
-    GameObject::NoteStructureChange();
     if (!destroyQueued_) return;
+    GameObject::NoteStructureChange();
     destroyQueued_ = false;
     std::vector<GameObject*> objectRoots;
     std::vector<Component*> lone;

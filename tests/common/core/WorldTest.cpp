@@ -95,6 +95,29 @@ TEST(WorldTest, DestructionIsDeferredAndReferencesThenReadNull) {
     EXPECT_EQ(w.objectCount(), 0u);
 }
 
+// What is kept about the scenes' objects (picking's outlines, the folding camera) is kept while this
+// count stands still: a frame that makes, moves into or destroys nothing must leave it as it was.
+TEST(WorldTest, TheStructureCountMovesOnlyWhenObjectsComeOrGo) {
+    World w;
+    GameObject* box = w.CreateObject("Box");
+    GameObject* lid = w.CreateObject("Lid", box);
+    lid->AddComponent<Journal>();
+    w.Frame(0.016f);
+    const std::uint64_t settled = GameObject::structureVersion();
+    w.Frame(0.016f);
+    w.Frame(0.016f);
+    EXPECT_EQ(GameObject::structureVersion(), settled) << "quiet frames";
+
+    w.Destroy(lid->GetComponent<Journal>());
+    w.Frame(0.016f);
+    const std::uint64_t afterComponent = GameObject::structureVersion();
+    EXPECT_GT(afterComponent, settled) << "a component destroyed";
+
+    w.Destroy(lid);
+    w.Frame(0.016f);
+    EXPECT_GT(GameObject::structureVersion(), afterComponent) << "an object destroyed";
+}
+
 TEST(WorldTest, FindsByNamePathTagAndType) {
     World w;
     GameObject* lib = w.CreateObject("Library");
