@@ -154,8 +154,8 @@ struct GpuMesh {
         GLsizei count = 0;
     };
     std::vector<Range> submeshes;
-    // Each submesh's outlines as line segments, after all the triangles (what the smoothing pass draws).
-    std::vector<Range> lines;
+    // The outlines as line segments, after all the triangles (what the smoothing pass draws).
+    Range lines;
     bool hasColors = false;
     Vec3 centre{0, 0, 0};
     float radius = 0;  // of a sphere about `centre` holding every corner
@@ -591,12 +591,11 @@ struct GlRenderer::Impl {
                 v.edge[k] = k == corner || !(outline[t] & (1u << k)) ? 255 : 0;
             v.edge[3] = 255;
         }
-        // The outlines once each (a crease is a side of two triangles), per submesh.
-        g.lines.assign(mesh.submeshes.size(), {});
-        for (std::size_t sub = 0; sub < g.submeshes.size(); ++sub) {
-            const GpuMesh::Range& range = g.submeshes[sub];
-            g.lines[sub].first = GLint(vertices.size());
-            std::set<std::array<float, 6>> seen;
+        // The outlines once each: a crease is a side of two triangles, and a card's inside and outside
+        // (two submeshes) share their borders.
+        g.lines.first = GLint(vertices.size());
+        std::set<std::array<float, 6>> seen;
+        for (const GpuMesh::Range& range : g.submeshes) {
             for (GLint c = range.first; c < range.first + range.count; c += 3) {
                 const std::size_t t = std::size_t(c) / 3;
                 for (std::size_t k = 0; k < 3; ++k) {
@@ -614,8 +613,8 @@ struct GlRenderer::Impl {
                     std::memcpy(vertices.back().normal, a.position, sizeof a.position);
                 }
             }
-            g.lines[sub].count = GLsizei(vertices.size()) - g.lines[sub].first;
         }
+        g.lines.count = GLsizei(vertices.size()) - g.lines.first;
 
         Vec3 lo(0), hi(0);
         if (!corners.empty()) {
@@ -1143,13 +1142,13 @@ struct GlRenderer::Impl {
         for (const DrawItem& item : pass.opaque) Draw(item, pass.view, false, targetTexture);
         for (const DrawItem& item : pass.transparent) Draw(item, pass.view, true, targetTexture);
         if (!markEdges) return;
+        std::set<std::pair<const GpuMesh*, const Mat4*>> marked;  // each renderer's outlines once
         for (const auto* items : {&pass.opaque, &pass.transparent})
             for (const DrawItem& item : *items) {
                 if (items == &pass.transparent && item.material->shader != ShaderKind::Lit) continue;
-                const GpuMesh::Range& lines = item.mesh->lines[std::size_t(item.submesh)];
-                if (lines.count == 0) continue;
-                edgeDraws.push_back(
-                    {item.mesh->vao, lines, pass.view * *item.model, pass.projection, x0, y0, x1, y1});
+                if (item.mesh->lines.count == 0 || !marked.insert({item.mesh, item.model}).second) continue;
+                edgeDraws.push_back({item.mesh->vao, item.mesh->lines, pass.view * *item.model,
+                                     pass.projection, x0, y0, x1, y1});
             }
     }
 
