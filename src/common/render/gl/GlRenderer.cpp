@@ -334,6 +334,10 @@ struct GlRenderer::Impl {
     bool edgePass = false;
     GLuint drawFbo = 0, drawColor = 0, drawDepth = 0;
     GLuint frameFbo = 0, frameColor = 0, frameCopy = 0;
+    // The frame's colour alone, for cameras that neither keep nor test depth (pictures over the rest):
+    // the software driver then reads no depth for each of their pixels. With multisampling the frame
+    // has no depth anyway, and this is `frameFbo`.
+    GLuint overlayFbo = 0;
     bool hasFrame = false, resolved = false;
     // What the smoothing pass draws: the outlines of the solids drawn before it, camera by camera.
     struct EdgeDraw {
@@ -390,13 +394,14 @@ struct GlRenderer::Impl {
     }
     void ReleaseFrame() {
         if (drawFbo && drawFbo != frameFbo) glDeleteFramebuffers(1, &drawFbo);
+        if (overlayFbo && overlayFbo != frameFbo) glDeleteFramebuffers(1, &overlayFbo);
         if (frameFbo) glDeleteFramebuffers(1, &frameFbo);
         if (drawColor) glDeleteRenderbuffers(1, &drawColor);
         if (drawDepth) glDeleteRenderbuffers(1, &drawDepth);
         if (frameColor) glDeleteRenderbuffers(1, &frameColor);
         if (frameCopy) glDeleteTextures(1, &frameCopy);
         if (state.texture == frameCopy) state.texture = ~0u;
-        drawFbo = drawColor = drawDepth = frameCopy = frameFbo = frameColor = 0;
+        drawFbo = drawColor = drawDepth = frameCopy = frameFbo = frameColor = overlayFbo = 0;
         width = height = 0;
         hasFrame = false;
     }
@@ -427,11 +432,16 @@ struct GlRenderer::Impl {
             glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH24_STENCIL8, w, h);
             glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
                                       drawDepth);
+            overlayFbo = frameFbo;
         } else {
             glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, w, h);
             glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
                                       drawDepth);
             drawFbo = frameFbo;
+            glGenFramebuffers(1, &overlayFbo);
+            glBindFramebuffer(GL_FRAMEBUFFER, overlayFbo);
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, frameColor);
+            glBindFramebuffer(GL_FRAMEBUFFER, frameFbo);
             if (edgePass) {
                 glGenTextures(1, &frameCopy);
                 BindTexture(frameCopy);
@@ -440,6 +450,8 @@ struct GlRenderer::Impl {
             }
         }
         bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+        glBindFramebuffer(GL_FRAMEBUFFER, overlayFbo);
+        ok = ok && glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
         glBindFramebuffer(GL_FRAMEBUFFER, frameFbo);
         ok = ok && glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
         if (!ok) {
@@ -879,8 +891,7 @@ struct GlRenderer::Impl {
             GLuint fbo = 0, color = 0, depth = 0, texture = 0;
         };
         // The frame the solids are drawn into (multisampled, or not), a camera's picture, and the frame
-        // that 2D cameras draw over after the resolve (without depth; only with multisampling: after the
-        // smoothing pass they draw over a frame like the first).
+        // that 2D cameras lay their pictures over (without depth).
         std::array<Buffer, 3> buffers;
         for (std::size_t b = 0; b < buffers.size(); ++b) {
             Buffer& buf = buffers[b];
@@ -928,7 +939,6 @@ struct GlRenderer::Impl {
         int drawn = 0;
         for (const Buffer& buf : buffers) {
             const bool overlay = &buf == &buffers[2];  // only see-through pictures are drawn there
-            if (overlay && samples == 0) continue;
             glBindFramebuffer(GL_FRAMEBUFFER, buf.fbo);
             if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) continue;
             glDisable(GL_SCISSOR_TEST);
@@ -1328,8 +1338,16 @@ struct GlRenderer::Impl {
         for (std::size_t i = 0; i < screen.size(); ++i)
             if (edgePass ? DrawsSolids(screen[i]) : NeedsSamples(screen[i])) multisampled = i + 1;
         const bool split = drawFbo != frameFbo || edgePass;
+        // The cameras after those, drawing without depth unless one keeps or tests it.
+        auto laterFbo = [&](const CameraPass& pass) { return NeedsSamples(pass) ? frameFbo : overlayFbo; };
+        GLuint startFbo = drawFbo;
+        if (multisampled == 0) {
+            startFbo = overlayFbo;
+            for (const CameraPass& pass : screen)
+                if (laterFbo(pass) == frameFbo) startFbo = frameFbo;
+        }
         edgeDraws.clear();
-        glBindFramebuffer(GL_FRAMEBUFFER, split && multisampled == 0 ? frameFbo : drawFbo);
+        glBindFramebuffer(GL_FRAMEBUFFER, startFbo);
         glDisable(GL_SCISSOR_TEST);
         glViewport(0, 0, w, h);
         SetDepthWrite(true);
@@ -1342,7 +1360,8 @@ struct GlRenderer::Impl {
             const double start = NowMs();
             Resolve();
             report.resolveMs += NowMs() - start;
-            for (std::size_t i = multisampled; i < screen.size(); ++i) DrawPass(screen[i], frameFbo, 0);
+            for (std::size_t i = multisampled; i < screen.size(); ++i)
+                DrawPass(screen[i], laterFbo(screen[i]), 0);
         }
         Evict();
 
