@@ -1363,6 +1363,9 @@ struct GlRenderer::Impl {
             for (std::size_t i = multisampled; i < screen.size(); ++i)
                 DrawPass(screen[i], laterFbo(screen[i]), 0);
         }
+        // The smaller copies are made for an upload only (a scene's first frames): the room they took, the
+        // size of the largest picture's first level, is given back rather than kept for the next scene.
+        if (report.textureUploads > 0) mipScratch = {};
         Evict();
 
         // Asked for by the first scene; done in the renderer's second frame, once the first is on the
