@@ -135,6 +135,28 @@ TEST_F(PictureMemoryTest, APictureWhoseFileIsGoneWhenNeededAgainIsDrawnWhiteAndR
     EXPECT_TRUE(log.Contains("gone.png")) << "the log names the picture";
 }
 
+// A picture made in code that changes size (drawn again at a new size) shows its new pixels, with its
+// smaller copies made again for the new size.
+TEST_F(PictureMemoryTest, APictureThatChangesSizeIsDrawnAtItsNewSize) {
+    const std::vector<int> kGreen{0, 255, 0};
+    auto picture = std::make_shared<Texture>();
+    picture->name = "resized";
+    picture->width = picture->height = 4;
+    picture->rgba = Solid(4, 4, 255, 0, 0);
+    Show(picture);
+    EXPECT_EQ(Middle(), kRed);
+    picture->width = 16;
+    picture->height = 8;
+    picture->rgba = Solid(16, 8, 0, 255, 0);
+    ++picture->version;
+    EXPECT_EQ(Middle(), kGreen);
+    picture->mipmaps = false;  // and once more without smaller copies
+    picture->width = picture->height = 2;
+    picture->rgba = Solid(2, 2, 255, 0, 0);
+    ++picture->version;
+    EXPECT_EQ(Middle(), kRed);
+}
+
 // A picture shown only on request (a help page) holds no pixels until it is shown: it is read by the frame
 // that first draws it, or ahead of that on a worker, and drawn right either way; one whose file has gone
 // meanwhile is drawn white and reported, and never leaves the game waiting for it.

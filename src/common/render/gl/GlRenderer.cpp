@@ -167,6 +167,7 @@ struct GpuTexture {
     std::uint64_t version = 0;
     int width = 0, height = 0;
     bool linearFilter = true, mipmaps = false;
+    bool immutable = false;  // its storage was made whole (glTexStorage2D): it cannot change shape
     // Render targets only.
     GLuint fbo = 0, depth = 0;
     bool drawn = false;  // something has been drawn into it at its present size
@@ -722,12 +723,24 @@ struct GlRenderer::Impl {
             // A new frame of the same picture (a movie): the storage is reused.
             glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, t.width, t.height, GL_RGBA, GL_UNSIGNED_BYTE,
                             t.rgba.data());
+        } else if (mipmaps) {
+            // Every level's storage made at once: given level by level, the driver lays the picture out
+            // again (a second copy of it) once the chain is complete. Storage made so cannot change shape:
+            // a picture of another size gets a texture of its own.
+            if (g.immutable) RenewTexture(g);
+            glTexStorage2D(GL_TEXTURE_2D, MipLevelCount(t.width, t.height), GL_RGBA8, t.width, t.height);
+            g.immutable = true;
+            glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, t.width, t.height, GL_RGBA, GL_UNSIGNED_BYTE,
+                            t.rgba.data());
+            SetSampling(t.linearFilter, mipmaps);
         } else {
+            if (g.immutable) RenewTexture(g);
+            g.immutable = false;
             glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t.width, t.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
                          t.rgba.data());
             SetSampling(t.linearFilter, mipmaps);
         }
-        if (mipmaps) UploadMipChain(t, sameShape);
+        if (mipmaps) UploadMipChain(t, /*sameShape=*/true);
         // Made only to be uploaded; a later upload makes them again.
         std::vector<std::vector<std::uint8_t>>().swap(t.mipLevels);
         g.mipmaps = mipmaps;
@@ -738,6 +751,15 @@ struct GlRenderer::Impl {
         // The GPU has the picture now; a picture read from a file needs no second copy in memory.
         if (!t.keepPixels) t.DropPixels();
         return g.texture;
+    }
+
+    // A new texture name for a copy whose storage cannot change shape, bound. The driver may hand out the
+    // name just deleted, which it unbound: the bind is not skipped as already done.
+    void RenewTexture(GpuTexture& g) {
+        glDeleteTextures(1, &g.texture);
+        state.texture = ~0u;
+        glGenTextures(1, &g.texture);
+        BindTexture(g.texture);
     }
 
     // Levels 1 and smaller of the bound texture: those made when the picture was read, or else made now
