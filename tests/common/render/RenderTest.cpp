@@ -111,6 +111,25 @@ class RenderTest : public OffscreenFixture {
         return best;
     }
 
+    // Every pixel of [x0, x1) x [y0, y1) pure black or white, and plenty of each: a check untouched.
+    void ExpectBlackAndWhiteOnly(int x0, int y0, int x1, int y1) const {
+        int black = 0, white = 0, other = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) {
+                const Rgba c = At(x, y);
+                if (c.sum() == 0)
+                    ++black;
+                else if (c.r == 255 && c.g == 255 && c.b == 255)
+                    ++white;
+                else
+                    ++other;
+            }
+        EXPECT_EQ(other, 0) << "pixels of the check that are neither black nor white";
+        const int half = (x1 - x0) * (y1 - y0) / 2;
+        EXPECT_GT(black, half * 3 / 4);
+        EXPECT_GT(white, half * 3 / 4);
+    }
+
     std::vector<std::uint8_t> pixels;
     int width = 0, height = 0;
 };
@@ -390,6 +409,19 @@ TEST_F(RenderTest, OverlayCamerasDrawOverTheSolidsBelow) {
     }
 }
 
+// A one-pixel black and white check, sampled pixel for pixel.
+std::shared_ptr<Texture> OnePixelCheck() {
+    auto check = std::make_shared<Texture>();
+    check->name = "check";
+    check->width = check->height = 32;
+    check->linearFilter = false;
+    check->mipmaps = false;
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x)
+            for (int v : {0, 0, 0, 255}) check->rgba.push_back(std::uint8_t((x + y) % 2 && v == 0 ? 255 : v));
+    return check;
+}
+
 // By default the edges of solids are smoothed by a pass after the last camera drawing them: a slanted
 // card's edges get pixels between its colour and the background's, while a picture a 2D camera lays over
 // them afterwards keeps every one of its own pixels (a one-pixel check stays black and white, not grey).
@@ -408,16 +440,8 @@ TEST_F(RenderTest, SolidsEdgesAreSmoothedButNotThePicturesOverThem) {
     card->transform().setLocalScale({70, 70, 1});
     card->transform().setRotation(AngleAxis(20, {0, 0, 1}));
 
-    auto check = std::make_shared<Texture>();
-    check->name = "check";
-    check->width = check->height = 32;
-    check->linearFilter = false;
-    check->mipmaps = false;
-    for (int y = 0; y < 32; ++y)
-        for (int x = 0; x < 32; ++x)
-            for (int v : {0, 0, 0, 255}) check->rgba.push_back(std::uint8_t((x + y) % 2 && v == 0 ? 255 : v));
     auto pictureLook = MakeMaterial(ShaderKind::Sprite, Color::White());
-    pictureLook->texture = check;
+    pictureLook->texture = OnePixelCheck();
     // Over the card's right edge, on whole pixels.
     MakeRenderer("Check", Mesh::Quad(), pictureLook, {24, 8, 0}, 5)->transform().setLocalScale({32, 32, 1});
     Draw();
@@ -425,20 +449,7 @@ TEST_F(RenderTest, SolidsEdgesAreSmoothedButNotThePicturesOverThem) {
     const Vec2 a = Project(*overlay, {8, -8, 0}), b = Project(*overlay, {40, 24, 0});
     const int x0 = int(std::lround(std::min(a.x, b.x))), x1 = int(std::lround(std::max(a.x, b.x)));
     const int y0 = int(std::lround(std::min(a.y, b.y))), y1 = int(std::lround(std::max(a.y, b.y)));
-    int black = 0, white = 0, other = 0;
-    for (int y = y0; y < y1; ++y)
-        for (int x = x0; x < x1; ++x) {
-            const Rgba c = At(x, y);
-            if (c.sum() == 0)
-                ++black;
-            else if (c.r == 255 && c.g == 255 && c.b == 255)
-                ++white;
-            else
-                ++other;
-        }
-    EXPECT_EQ(other, 0) << "pixels of the check that are neither black nor white";
-    EXPECT_GT(black, 400);
-    EXPECT_GT(white, 400);
+    ExpectBlackAndWhiteOnly(x0, y0, x1, y1);
 
     // Outside the check, the card's edges are smoothed: pixels between red and the background.
     int between = 0;
@@ -452,6 +463,35 @@ TEST_F(RenderTest, SolidsEdgesAreSmoothedButNotThePicturesOverThem) {
             between += !red && !background;
         }
     EXPECT_GT(between, 100) << "the card's edges, some 250 pixels long, have pixels partly covered";
+}
+
+// A camera drawn after another in part of the screen (the picture card over the table) covers its
+// pixels: the smoothing of the first one's edges, passing behind it, leaves them alone.
+TEST_F(RenderTest, TheSmoothingOfOneCamerasEdgesStopsAtTheCamerasDrawnOverThem) {
+    Camera* table = MakeCamera({0, 0, -3}, kBackground, "Table camera");
+    Camera* card = MakeCamera({1000, 1000, -3}, kBackground, "Card camera");
+    card->depth = 1;
+    card->rect = {0.5f, 0.5f, 0.5f, 0.5f};  // the top right quarter: 80x60 pixels
+    for (Camera* cam : {table, card}) cam->orthographic = true;
+    table->orthographicSize = kHeight / 2.0f;  // a unit a pixel
+    card->orthographicSize = kHeight / 4.0f;
+    table->cullingMask = LayerBit(0);
+    card->cullingMask = LayerBit(6);
+    MeshRenderer* red = MakeRenderer("Red card", Mesh::Quad(), MakeMaterial(ShaderKind::Unlit, kRed));
+    red->transform().setLocalScale({70, 70, 1});
+    red->transform().setRotation(AngleAxis(20, {0, 0, 1}));  // its right edge runs under the card camera
+    auto checkLook = MakeMaterial(ShaderKind::Unlit, Color::White());
+    checkLook->texture = OnePixelCheck();
+    MakeRenderer("Check", Mesh::Quad(), checkLook, {1000, 1000, 0}, 6)
+        ->transform()
+        .setLocalScale({32, 32, 1});
+    Draw();
+
+    // The check fills the middle of the card camera's quarter, on whole pixels; its own border is an
+    // edge the pass smooths, so only its inside is looked at.
+    const Vec2 centre = Project(*card, {1000, 1000, 0});
+    const int cx = int(std::lround(centre.x)), cy = int(std::lround(centre.y));
+    ExpectBlackAndWhiteOnly(cx - 15, cy - 15, cx + 15, cy + 15);
 }
 
 TEST_F(RenderTest, HalfTransparentSpriteBlendsToGrey) {

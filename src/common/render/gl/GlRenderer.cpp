@@ -340,12 +340,16 @@ struct GlRenderer::Impl {
     // has no depth anyway, and this is `frameFbo`.
     GLuint overlayFbo = 0;
     bool hasFrame = false, resolved = false;
-    // What the smoothing pass draws: the outlines of the solids drawn before it, camera by camera.
+    // What the smoothing pass draws: the outlines of the solids drawn before it, camera by camera. Each of
+    // those cameras clears the stencil of its viewport to its number (1, 2, ...), so that the outlines of
+    // one leave alone the pixels a camera drawn after it has cleared and drawn over (the picture card
+    // over the table).
     struct EdgeDraw {
         GLuint vao;
         GpuMesh::Range lines;
         Mat4 modelView, projection;
         int x0, y0, x1, y1;
+        int camera;
     };
     std::vector<EdgeDraw> edgeDraws;
     float edgeLineWidth = 1;
@@ -521,8 +525,11 @@ struct GlRenderer::Impl {
         SetDepthTest(true);
         SetDepthWrite(false);
         glEnable(GL_SCISSOR_TEST);
+        glEnable(GL_STENCIL_TEST);
+        glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
         glLineWidth(edgeLineWidth);
         for (const EdgeDraw& d : edgeDraws) {
+            glStencilFunc(GL_GEQUAL, d.camera, 0xff);  // its own pixels and those of the cameras before it
             glViewport(d.x0, d.y0, d.x1 - d.x0, d.y1 - d.y0);
             glScissor(d.x0, d.y0, d.x1 - d.x0, d.y1 - d.y0);
             glUniform4f(smoothing.viewport, float(d.x0), float(d.y0), float(d.x1 - d.x0), float(d.y1 - d.y0));
@@ -532,6 +539,7 @@ struct GlRenderer::Impl {
             glDrawArrays(GL_LINES, d.lines.first, d.lines.count);
         }
         glLineWidth(1);
+        glDisable(GL_STENCIL_TEST);
         glDisable(GL_SCISSOR_TEST);
         edgeDraws.clear();
     }
@@ -994,7 +1002,10 @@ struct GlRenderer::Impl {
                 SetDepthTest(true);
                 SetDepthWrite(false);
                 glLineWidth(edgeLineWidth);
+                glEnable(GL_STENCIL_TEST);
+                glStencilFunc(GL_GEQUAL, 1, 0xff);
                 glDrawArrays(GL_LINES, 0, 2);
+                glDisable(GL_STENCIL_TEST);
                 glLineWidth(1);
                 ++drawn;
             }
@@ -1136,8 +1147,9 @@ struct GlRenderer::Impl {
         return false;
     }
 
-    // `markEdges`: the smoothing pass will draw over the outlines of what this camera draws.
-    void DrawPass(const CameraPass& pass, GLuint fbo, GLuint targetTexture, bool markEdges = false) {
+    // `edgeCamera`: the smoothing pass will draw over the outlines of what this camera draws, and this is
+    // its number (from 1; 0: no smoothing).
+    void DrawPass(const CameraPass& pass, GLuint fbo, GLuint targetTexture, int edgeCamera = 0) {
         if (pass.empty()) return;
         const Camera& cam = *pass.cam;
         const int x0 = pass.x0, y0 = pass.y0, x1 = pass.x1, y1 = pass.y1;
@@ -1153,7 +1165,9 @@ struct GlRenderer::Impl {
                 bits |= GL_COLOR_BUFFER_BIT;
             }
             SetDepthWrite(true);
+            glClearStencil(edgeCamera);
             glClear(bits);
+            glClearStencil(0);
         }
 
         // Fold lines keep their look across screens: 2.75 pixels each side at 720 rows (a line a child
@@ -1173,14 +1187,14 @@ struct GlRenderer::Impl {
         }
         for (const DrawItem& item : pass.opaque) Draw(item, pass.view, false, targetTexture);
         for (const DrawItem& item : pass.transparent) Draw(item, pass.view, true, targetTexture);
-        if (!markEdges) return;
+        if (edgeCamera == 0) return;
         std::set<std::pair<const GpuMesh*, const Mat4*>> marked;  // each renderer's outlines once
         for (const auto* items : {&pass.opaque, &pass.transparent})
             for (const DrawItem& item : *items) {
                 if (items == &pass.transparent && item.material->shader != ShaderKind::Lit) continue;
                 if (item.mesh->lines.count == 0 || !marked.insert({item.mesh, item.model}).second) continue;
                 edgeDraws.push_back({item.mesh->vao, item.mesh->lines, pass.view * *item.model,
-                                     pass.projection, x0, y0, x1, y1});
+                                     pass.projection, x0, y0, x1, y1, edgeCamera});
             }
     }
 
@@ -1375,7 +1389,8 @@ struct GlRenderer::Impl {
         SetDepthWrite(true);
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-        for (std::size_t i = 0; i < multisampled; ++i) DrawPass(screen[i], drawFbo, 0, edgePass);
+        for (std::size_t i = 0; i < multisampled; ++i)
+            DrawPass(screen[i], drawFbo, 0, edgePass ? int(std::min<std::size_t>(i + 1, 255)) : 0);
         hasFrame = true;
         resolved = split && multisampled == 0;  // then the frame is drawn where it is read
         if (multisampled < screen.size()) {
