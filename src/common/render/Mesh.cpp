@@ -259,13 +259,22 @@ void Texture::MakeMipLevels() {
 }
 
 bool Texture::DropPixels() {
-    if (source.empty() || renderTarget) return false;
+    if (!CanReadAgain() || renderTarget) return false;
     std::vector<std::uint8_t>().swap(rgba);
     std::vector<std::vector<std::uint8_t>>().swap(mipLevels);
     return true;
 }
 
 bool Texture::ReloadPixels(std::string* error) {
+    if (source.empty() && remake) {
+        std::vector<std::uint8_t> pixels = remake();
+        if (pixels.size() != std::size_t(std::max(width, 0)) * std::size_t(std::max(height, 0)) * 4) {
+            if (error) *error = name + ": made again at another size";
+            return false;
+        }
+        rgba.swap(pixels);
+        return true;
+    }
     if (source.empty()) {
         if (error) *error = name + ": made in code, nothing to read again";
         return false;

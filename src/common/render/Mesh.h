@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -75,10 +76,15 @@ struct Texture {
     // tablet the GPU copy is the one that counts. Pictures made in code keep theirs (`keepPixels` true).
     bool keepPixels = true;
     std::string source;  // the file the pixels came from; empty when made in code
-    // Frees `rgba` when the pixels can be had again from `source`; false (nothing changes) otherwise.
+    // A picture made in code that can make its pixels again (a font's glyphs, from their coverage) sets
+    // this and `keepPixels` false: it lets go of its pixels once uploaded, like a picture from a file.
+    std::function<std::vector<std::uint8_t>()> remake;
+    // Its pixels can be had again (from `source` or `remake`) once they have gone.
+    bool CanReadAgain() const { return !source.empty() || remake != nullptr; }
+    // Frees `rgba` when the pixels can be had again; false (nothing changes) otherwise.
     bool DropPixels();
-    // Reads `rgba` again from `source`; false (with `error`) when the file is gone or no longer the same
-    // size.
+    // Reads `rgba` again from `source` (or makes it again); false (with `error`) when the file is gone or
+    // no longer the same size.
     bool ReloadPixels(std::string* error = nullptr);
     // Keeps an alpha plane (one byte a pixel), for a hit-map that reads a picture whose pixels go. Reads
     // the file again if `rgba` has gone already; false (with `error`) when neither is there.

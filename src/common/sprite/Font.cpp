@@ -132,15 +132,22 @@ std::shared_ptr<Font> Font::FromMemory(std::vector<unsigned char> ttf, const std
     texture->name = name + " glyphs";
     texture->width = width;
     texture->height = height;
-    texture->rgba.resize(std::size_t(width) * std::size_t(height) * 4);
-    // White glyphs with their coverage as alpha; rows turned over so that v = 0 is the bottom.
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            std::uint8_t a = bitmap[std::size_t(height - 1 - y) * std::size_t(width) + std::size_t(x)];
-            std::uint8_t* px = &texture->rgba[(std::size_t(y) * std::size_t(width) + std::size_t(x)) * 4];
-            px[0] = px[1] = px[2] = 255;
-            px[3] = a;
-        }
+    // White glyphs with their coverage as alpha; rows turned over so that v = 0 is the bottom. Only the
+    // coverage is kept (a quarter of the picture): the picture itself goes once the GPU has it, and is
+    // made again from the coverage should it be wanted again (a new GL context).
+    auto coverage = std::make_shared<const std::vector<unsigned char>>(std::move(bitmap));
+    texture->remake = [coverage, width, height] {
+        std::vector<std::uint8_t> rgba(std::size_t(width) * std::size_t(height) * 4);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                std::uint8_t* px = &rgba[(std::size_t(y) * std::size_t(width) + std::size_t(x)) * 4];
+                px[0] = px[1] = px[2] = 255;
+                px[3] = (*coverage)[std::size_t(height - 1 - y) * std::size_t(width) + std::size_t(x)];
+            }
+        return rgba;
+    };
+    texture->rgba = texture->remake();
+    texture->keepPixels = false;
     font->texture_ = texture;
     if (IsLoadingAhead()) {
         texture->MakeMipLevels();

@@ -19,6 +19,7 @@
 #include "common/render/Mesh.h"
 #include "common/render/MeshRenderer.h"
 #include "common/render/MipChain.h"
+#include "common/sprite/Font.h"
 #include "common/sprite/Gui.h"
 #include "menus/CarouselTouchArea.h"
 #include "support/Offscreen.h"
@@ -133,6 +134,31 @@ TEST_F(PictureMemoryTest, APictureWhoseFileIsGoneWhenNeededAgainIsDrawnWhiteAndR
     test::LogCapture log;
     EXPECT_EQ(Middle(), (std::vector<int>{255, 255, 255}));
     EXPECT_TRUE(log.Contains("gone.png")) << "the log names the picture";
+}
+
+// A font's glyph picture, made in code, keeps only its coverage: its pixels go once drawn, and a new GL
+// context gets the very same pixels made again.
+TEST_F(PictureMemoryTest, AFontsGlyphPictureLetsGoOfItsPixelsAndMakesThemAgain) {
+    std::string error;
+    const std::string file = FindContentFile("fonts/Comfortaa-Bold.ttf");
+    ASSERT_FALSE(file.empty()) << "the font is made by the build";
+    auto font = Font::LoadFile(file, error);
+    ASSERT_TRUE(font) << error;
+    std::shared_ptr<Texture> glyphs = font->texture();
+    const std::vector<std::uint8_t> baked = glyphs->rgba;
+    ASSERT_EQ(baked.size(), std::size_t(glyphs->width) * std::size_t(glyphs->height) * 4);
+    Show(glyphs);
+    test::LogCapture log;
+    EXPECT_FALSE(Middle().empty());
+    EXPECT_TRUE(glyphs->rgba.empty()) << "the GPU holds the glyphs";
+
+    OpenPlatform();
+    ASSERT_TRUE(platform) << reason;
+    Middle();
+    EXPECT_FALSE(log.Contains("drawn white")) << "drawn from pixels made again";
+    EXPECT_TRUE(glyphs->rgba.empty()) << "and let go again";
+    ASSERT_TRUE(glyphs->ReloadPixels(&error)) << error;
+    EXPECT_TRUE(glyphs->rgba == baked) << "the same pixels as baked";
 }
 
 // A picture made in code that changes size (drawn again at a new size) shows its new pixels, with its

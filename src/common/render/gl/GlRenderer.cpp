@@ -700,7 +700,7 @@ struct GlRenderer::Impl {
         const std::size_t expected =
             std::size_t(std::max(t.width, 0)) * std::size_t(std::max(t.height, 0)) * 4;
         // Pixels let go after an earlier upload (this GL context never had them, or lost its copy).
-        if (t.rgba.empty() && !t.source.empty() && expected > 0) {
+        if (t.rgba.empty() && t.CanReadAgain() && expected > 0) {
             std::string error;
             if (!t.ReloadPixels(&error)) {
                 if (reportedBadTextures.insert(t.resourceId.value()).second)
@@ -880,7 +880,7 @@ struct GlRenderer::Impl {
             const bool gone = g.owned && !owner;
             const bool idle =
                 frame - g.lastUsed > kEvictAfterFrames &&
-                !(owner && !owner->renderTarget && owner->rgba.empty() && !owner->source.empty());
+                !(owner && !owner->renderTarget && owner->rgba.empty() && owner->CanReadAgain());
             if (gone || idle) {
                 Release(it->second);
                 it = textures.erase(it);
