@@ -23,13 +23,13 @@ add_custom_target(netfold_content ALL)
 file(GLOB NETFOLD_ATLAS_TOOL_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tools/atlas/*.cpp)
 file(GLOB NETFOLD_ART_DIRS LIST_DIRECTORIES true CONFIGURE_DEPENDS ${NETFOLD_ASSET_DIR}/art/*)
 # Packs the pictures of one collection into its atlas in both art sets; appends the outputs to `outputs_var`.
-# A level's help pages (collections help1, help2, ...) are shown only when a child asks for help: the game
-# reads those atlases when they are first shown.
+# Pages shown only when a child asks for them, a level's help (collections help1, help2, ...) and the
+# title's how to play (howto): the game reads those atlases when they are first shown.
 function(netfold_pack_collection collection outputs_var)
   set(inputs ${ARGN})
   set(outputs)
   set(options)
-  if(collection MATCHES "^help[0-9]+$")
+  if(collection MATCHES "^(help[0-9]+|howto)$")
     set(options --when-shown)
   endif()
   foreach(set 1x 2x)

@@ -7,6 +7,8 @@
 #include "common/core/World.h"
 #include "common/input/Input.h"
 #include "common/sprite/Button.h"
+#include "common/sprite/Sprite.h"
+#include "common/sprite/SpriteCollection.h"
 #include "menus/CreditsOverlay.h"
 #include "menus/HowToOverlay1.h"
 #include "menus/HowToOverlay2.h"
@@ -144,6 +146,14 @@ void TitleScreenManager::ShowInfo() {
     Click();
     ShowOverlay(info.get());
     if (OverlayBackground* bg = overlayBackground.get()) bg->Show();
+    // The how-to pages' pictures are read only once someone may ask for them: from the info page, on a
+    // worker, so they are there by the time its how-to button is pressed.
+    for (Component* page : {static_cast<Component*>(howTo1.get()), static_cast<Component*>(howTo2.get())})
+        if (page)
+            for (SpriteBase* s : page->gameObject().GetComponentsInChildren<SpriteBase>(true))
+                if (s->collection())
+                    if (const SpriteSheet* sheet = s->collection()->sheet(); sheet && sheet->texture)
+                        sheet->texture->ReadPixelsAhead();
 }
 
 void TitleScreenManager::ShowCredits() {

@@ -1,8 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+#include <vector>
+
 #include "TestSupport.h"
 #include "common/sprite/Button.h"
 #include "common/sprite/Camera2D.h"
+#include "common/sprite/Sprite.h"
+#include "common/sprite/SpriteCollection.h"
 #include "menus/TitleScreenManager.h"
 #include "progress/GameData.h"
 #include "support/PlayerBot.h"
@@ -135,6 +141,33 @@ TEST(TitleScreenTest, TheHowToPagesGoForwardAndBack) {
     EXPECT_FALSE(t.Shown("How To 2"));
     EXPECT_FALSE(t.Dimmed());
     EXPECT_TRUE(t.TitleButtonsOn());
+}
+
+// The how-to pages' pictures cost nothing on the title until its info page opens, from where they can be
+// asked for: they are read then, off the main thread, and both pages come from that one read.
+TEST(TitleScreenTest, TheHowToPicturesAreReadOnlyOnceTheInfoPageOpens) {
+    Title t;
+    std::vector<Texture*> pages;
+    for (const char* path : {"How To 1/Picture", "How To 2/Picture"}) {
+        GameObject* g = t.w.Find(path);
+        ASSERT_NE(g, nullptr) << path;
+        auto sprites = g->GetComponentsInChildren<SpriteBase>();
+        ASSERT_FALSE(sprites.empty()) << path;
+        ASSERT_TRUE(sprites[0]->collection() && sprites[0]->collection()->sheet()) << path;
+        pages.push_back(sprites[0]->collection()->sheet()->texture.get());
+        ASSERT_NE(pages.back(), nullptr) << path;
+    }
+    EXPECT_EQ(pages[0], pages[1]) << "one picture holds both pages";
+    t.Seconds(2);
+    EXPECT_FALSE(pages[0]->pixelsRead) << "not read on the bare title";
+    EXPECT_TRUE(pages[0]->rgba.empty());
+
+    t.Tap("Info Button");
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!pages[0]->PixelsReady() && std::chrono::steady_clock::now() < giveUp)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    EXPECT_TRUE(pages[0]->pixelsRead);
+    EXPECT_FALSE(pages[0]->rgba.empty()) << "read (nothing draws here to take them to a GPU)";
 }
 
 TEST(TitleScreenTest, TheBackKeyWaitsForTheFade) {
