@@ -149,6 +149,7 @@ struct PixelRead {
         bool ok = false;
         int width = 0, height = 0;
         std::vector<std::uint8_t> rgba;
+        std::vector<std::vector<std::uint8_t>> mipLevels;
         std::string error;
     };
     std::future<Result> result;
@@ -176,6 +177,16 @@ void Texture::ReadPixelsAhead() {
     read->result = std::async(std::launch::async, [path = source] {
         PixelRead::Result r;
         r.ok = DecodePicture(path, r.width, r.height, r.rgba, &r.error);
+        if (r.ok) {
+            // Its smaller copies too, so the frame that shows the picture only hands them over.
+            Texture made;
+            made.width = r.width;
+            made.height = r.height;
+            made.rgba.swap(r.rgba);
+            made.MakeMipLevels();
+            made.rgba.swap(r.rgba);
+            r.mipLevels.swap(made.mipLevels);
+        }
         return r;
     });
 }
@@ -198,7 +209,10 @@ bool Texture::PixelsReady(bool wait) {
     if (!done->result.valid()) return true;
     PixelRead::Result r = done->result.get();
     // A failed read, or a file that changed under us, is read (and reported) again by the upload.
-    if (r.ok && r.width == width && r.height == height) rgba.swap(r.rgba);
+    if (r.ok && r.width == width && r.height == height) {
+        rgba.swap(r.rgba);
+        if (mipmaps) mipLevels.swap(r.mipLevels);
+    }
     return true;
 }
 
