@@ -2,10 +2,12 @@
 
 #include <cstdio>
 
+#include "common/core/Assets.h"
 #include "common/core/GameObject.h"
 #include "common/core/Log.h"
 #include "common/core/Registry.h"
 #include "common/core/World.h"
+#include "common/render/Mesh.h"
 #include "common/render/RenderWarmUp.h"
 #include "common/sprite/ArtSet.h"
 #include "common/sprite/Camera2D.h"
@@ -36,6 +38,12 @@ void Splash::Start() {
     StartRoutine("OpenNextScene", OpenNextScene());
 }
 
+namespace {
+// The most frames the splash waits for the title's pictures to reach the GPU (its 2x sheets take about
+// ten).
+constexpr int kMostFramesToWait = 30;
+}  // namespace
+
 Routine Splash::OpenNextScene() {
     // The title's pictures, sounds and font take a while to load on a small device: the splash's own
     // frame comes first, so the child sees the game start at once, and they are read meanwhile.
@@ -47,6 +55,10 @@ Routine Splash::OpenNextScene() {
     RenderWarmUp& warm = world().Service<RenderWarmUp>();
     warm.Request();
     while (warm.waiting()) co_await NextFrame();
+    // The title opens once its pictures are read (mostly done while the renderer warmed up) and on the
+    // GPU (a few frames, the splash still showing), so its first frame neither decodes nor uploads them.
+    FinishLoadsAhead();
+    for (int i = 0; i < kMostFramesToWait && UploadsAheadPending(); ++i) co_await NextFrame();
     if (!world().scenes().LoadScene(nextSceneName))
         log::Error("Splash: there is no scene \"" + nextSceneName + "\" to open");
 }

@@ -220,6 +220,7 @@ namespace {
 struct UploadsAhead {
     std::mutex mutex;
     std::vector<std::weak_ptr<Texture>> queue;
+    std::size_t underWay = kNoRenderer;
 };
 UploadsAhead& uploadsAhead() {
     static UploadsAhead u;
@@ -248,6 +249,21 @@ std::shared_ptr<Texture> Texture::LoadFile(const std::string& path, std::string*
     t->MakeMipLevels();
     if (IsLoadingAhead()) QueueUploadAhead(t);
     return t;
+}
+
+bool UploadsAheadPending() {
+    UploadsAhead& u = uploadsAhead();
+    std::lock_guard<std::mutex> lock(u.mutex);
+    if (u.underWay == kNoRenderer) return false;
+    if (u.underWay > 0) return true;
+    for (const auto& w : u.queue)
+        if (!w.expired()) return true;
+    return false;
+}
+
+void SetUploadsAheadUnderWay(std::size_t count) {
+    std::lock_guard<std::mutex> lock(uploadsAhead().mutex);
+    uploadsAhead().underWay = count;
 }
 
 void QueueUploadAhead(const std::shared_ptr<Texture>& texture) {

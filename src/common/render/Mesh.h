@@ -132,6 +132,12 @@ struct Texture {
 std::vector<std::shared_ptr<Texture>> TakeUploadsAhead();
 // Adds a picture made by a load ahead to that queue (Texture::LoadFile does it for the files it reads).
 void QueueUploadAhead(const std::shared_ptr<Texture>& texture);
+// Whether pictures queued so far are still on their way to the GPU: in the queue, or taken by the
+// renderer and not yet whole. Without a renderer taking them (headless runs) nothing is on its way.
+bool UploadsAheadPending();
+// The renderer says, each frame, how many it still has; kNoRenderer when it goes.
+inline constexpr std::size_t kNoRenderer = std::size_t(-1);
+void SetUploadsAheadUnderWay(std::size_t count);
 
 enum class ShaderKind { Lit, Unlit, Sprite };
 

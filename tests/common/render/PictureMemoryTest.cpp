@@ -305,8 +305,9 @@ TEST_F(PictureMemoryTest, APictureReadAheadIsUploadedBeforeItIsDrawnAndLooksTheS
     EXPECT_TRUE(drawnAhead == drawnNow) << "read ahead or not, the same frame";
 }
 
-// Large pictures read ahead go to the GPU a few a frame, so no frame of the fade carries them all.
-TEST_F(PictureMemoryTest, LargePicturesReadAheadAreUploadedOneAFrame) {
+// Large pictures read ahead go to the GPU a band of rows at a time over several frames, so no frame of
+// the fade carries a whole sheet; one wanted before it is all there is finished at once and draws whole.
+TEST_F(PictureMemoryTest, LargePicturesReadAheadGoToTheGpuOverSeveralFrames) {
     std::vector<std::shared_ptr<Texture>> pictures;
     for (int i = 0; i < 3; ++i) {
         auto t = std::make_shared<Texture>();
@@ -316,15 +317,31 @@ TEST_F(PictureMemoryTest, LargePicturesReadAheadAreUploadedOneAFrame) {
         pictures.push_back(t);
         QueueUploadAhead(t);
     }
-    std::vector<int> uploads;
-    for (int frame = 0; frame < 4; ++frame) {
+    ASSERT_TRUE(UploadsAheadPending());
+    std::vector<std::uint64_t> bytes;
+    for (int frame = 0; frame < 30 && UploadsAheadPending(); ++frame) {
         platform->Render(world);
-        uploads.push_back(platform->lastRenderReport().textureUploads);
+        bytes.push_back(platform->lastRenderReport().textureBytes);
     }
-    EXPECT_EQ(uploads, (std::vector<int>{1, 1, 1, 0}));
+    EXPECT_FALSE(UploadsAheadPending()) << "all on the GPU within half a second";
+    EXPECT_GE(bytes.size(), 5u) << "spread over frames";
+    for (std::uint64_t b : bytes) EXPECT_LE(b, 4u << 20) << "no frame carries a whole sheet";
     Show(pictures[2]);
     platform->Render(world);
     EXPECT_EQ(platform->lastRenderReport().textureUploads, 0) << "already on the GPU";
+    EXPECT_EQ(Middle(), (std::vector<int>{20, 160, 200}));
+
+    auto late = std::make_shared<Texture>();
+    late->name = "wanted half way";
+    late->width = late->height = 1200;
+    late->rgba = Solid(1200, 1200, 200, 40, 10);
+    QueueUploadAhead(late);
+    platform->Render(world);
+    ASSERT_TRUE(UploadsAheadPending()) << "part of it sent";
+    world.Find("Picture")->GetComponent<MeshRenderer>()->materials[0]->texture = late;
+    EXPECT_EQ(Middle(), (std::vector<int>{200, 40, 10})) << "finished and drawn whole";
+    platform->Render(world);
+    EXPECT_FALSE(UploadsAheadPending());
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <deque>
 #include <glm/gtc/matrix_inverse.hpp>
 #include <glm/gtc/type_ptr.hpp>
+#include <limits>
 #include <set>
 #include <unordered_map>
 #include <unordered_set>
@@ -35,10 +36,11 @@ namespace {
 constexpr float kEdgeLineWidth = 2.0f;
 // Uploaded data nobody drew for this many frames is released (about ten seconds at 60 frames a second).
 constexpr std::uint64_t kEvictAfterFrames = 600;
-// Pictures loaded ahead for the next scene are handed to the driver at about this many bytes a frame
-// (their smaller copies included; at least one picture a frame), so a large sprite sheet costs a few
-// frames a few milliseconds each while the old scene fades out rather than one long frame as it appears.
-constexpr std::size_t kUploadAheadBytesPerFrame = 6u << 20;
+// Pictures loaded ahead for the next scene are handed to the driver a band of rows at a time, about this
+// many bytes a frame (their smaller copies included): the software driver takes 1-2 ms a megabyte, so a
+// large sprite sheet costs a few frames a few milliseconds each while the old scene fades out, rather
+// than one long frame as the new one appears.
+constexpr std::size_t kUploadAheadBytesPerFrame = 3u << 20;
 // Neighbouring triangles closer than this to coplanar share a smooth surface; sharper folds get a line.
 const float kCreaseCos = std::cos(30.0f * kDegToRad);
 // Light on a face: ambient plus key times its diffuse term. The light comes from above and in front of the
@@ -183,6 +185,9 @@ struct GpuTexture {
     // whose pixels were let go stays (there is nothing to upload it from but the file again).
     std::weak_ptr<const Texture> owner;
     bool owned = false;
+    // A picture loaded ahead, handed over a band of rows at a time: the level and row next to send, or
+    // -1 once it is whole. Never drawn before it is whole.
+    int bandLevel = -1, bandRow = 0;
 };
 
 // Uniform locations of one program.
@@ -693,8 +698,10 @@ struct GlRenderer::Impl {
             GpuTexture& g = it->second;
             if (g.texture && g.version == t.version && g.linearFilter == t.linearFilter &&
                 g.mipmaps == mipmaps) {
+                // Wanted before all its bands are in: the rest goes at once.
+                if (g.bandLevel >= 0) UploadBands(picture, std::numeric_limits<std::size_t>::max());
                 g.lastUsed = frame;
-                return g.texture;
+                if (g.bandLevel < 0) return g.texture;
             }
         }
         const std::size_t expected =
@@ -756,6 +763,7 @@ struct GlRenderer::Impl {
         g.width = t.width;
         g.height = t.height;
         g.linearFilter = t.linearFilter;
+        g.bandLevel = -1;
         // The GPU has the picture now; a picture read from a file needs no second copy in memory.
         if (!t.keepPixels) t.DropPixels();
         return g.texture;
@@ -768,6 +776,69 @@ struct GlRenderer::Impl {
         state.texture = ~0u;
         glGenTextures(1, &g.texture);
         BindTexture(g.texture);
+    }
+
+    // Sends the next rows of a picture to the driver, level after level, about `budget` bytes (at least a
+    // row); true once the picture is whole. Storage for every level is made with the first band.
+    bool UploadBands(const std::shared_ptr<Texture>& picture, std::size_t budget) {
+        Texture& t = *picture;
+        const bool mipmaps = t.linearFilter && t.mipmaps;
+        const std::size_t expected =
+            std::size_t(std::max(t.width, 0)) * std::size_t(std::max(t.height, 0)) * 4;
+        if (t.width <= 0 || t.height <= 0 || t.rgba.size() != expected) return true;  // TextureFor reports it
+        GpuTexture& g = textures[t.resourceId.value()];
+        const bool same = g.version == t.version && g.linearFilter == t.linearFilter && g.mipmaps == mipmaps;
+        if (g.texture && same && g.bandLevel < 0) return true;
+        PhaseTimer timer{report.textureUploadMs};
+        const int levels = mipmaps ? MipLevelCount(t.width, t.height) : 1;
+        if (!g.texture || !same || g.bandLevel < 0) {
+            // Storage made as TextureFor makes it (every level at once where there are several).
+            if (!g.texture) glGenTextures(1, &g.texture);
+            BindTexture(g.texture);
+            if (g.immutable) RenewTexture(g);
+            g.immutable = mipmaps;
+            if (mipmaps)
+                glTexStorage2D(GL_TEXTURE_2D, levels, GL_RGBA8, t.width, t.height);
+            else
+                glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t.width, t.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                             nullptr);
+            SetSampling(t.linearFilter, mipmaps);
+            if (mipmaps && t.mipLevels.size() != std::size_t(levels - 1)) t.MakeMipLevels();
+            g.owner = picture;
+            g.owned = true;
+            g.version = t.version;
+            g.width = t.width;
+            g.height = t.height;
+            g.linearFilter = t.linearFilter;
+            g.mipmaps = mipmaps;
+            g.bandLevel = 0;
+            g.bandRow = 0;
+            ++report.textureUploads;
+        }
+        g.lastUsed = frame;
+        BindTexture(g.texture);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        std::size_t sent = 0;
+        while (g.bandLevel < levels && sent < budget) {
+            const int level = g.bandLevel;
+            const int w = std::max(1, t.width >> level), h = std::max(1, t.height >> level);
+            const std::uint8_t* pixels =
+                level == 0 ? t.rgba.data() : t.mipLevels[std::size_t(level - 1)].data();
+            const std::size_t rowBytes = std::size_t(w) * 4;
+            const int rows =
+                int(std::clamp<std::size_t>((budget - sent) / rowBytes, 1, std::size_t(h - g.bandRow)));
+            glTexSubImage2D(GL_TEXTURE_2D, level, 0, g.bandRow, w, rows, GL_RGBA, GL_UNSIGNED_BYTE,
+                            pixels + std::size_t(g.bandRow) * rowBytes);
+            sent += std::size_t(rows) * rowBytes;
+            g.bandRow += rows;
+            if (g.bandRow == h) ++g.bandLevel, g.bandRow = 0;
+        }
+        report.textureBytes += sent;
+        if (g.bandLevel < levels) return false;
+        g.bandLevel = -1;
+        std::vector<std::vector<std::uint8_t>>().swap(t.mipLevels);
+        if (!t.keepPixels) t.DropPixels();
+        return true;
     }
 
     // Levels 1 and smaller of the bound texture: those made when the picture was read, or else made now
@@ -795,17 +866,18 @@ struct GlRenderer::Impl {
         }
     }
 
-    // A few of the pictures loaded ahead, oldest first, within the frame's share.
+    // The frame's share of the pictures loaded ahead, oldest first.
     void UploadSomeAhead() {
         for (auto& t : TakeUploadsAhead()) uploadsAhead.push_back(t);
-        std::size_t bytes = 0;
-        while (!uploadsAhead.empty() && bytes < kUploadAheadBytesPerFrame) {
+        const std::uint64_t before = report.textureBytes;
+        while (!uploadsAhead.empty() && report.textureBytes - before < kUploadAheadBytesPerFrame) {
             std::shared_ptr<Texture> t = uploadsAhead.front().lock();
-            uploadsAhead.pop_front();
-            if (!t || t->renderTarget || t->rgba.empty()) continue;  // gone, or uploaded since
-            bytes += t->rgba.size() * 4 / 3;
-            TextureFor(t);
+            // Gone, or uploaded since (drawn already), or whole now.
+            if (!t || t->renderTarget || t->rgba.empty() ||
+                UploadBands(t, kUploadAheadBytesPerFrame - (report.textureBytes - before)))
+                uploadsAhead.pop_front();
         }
+        SetUploadsAheadUnderWay(uploadsAhead.size());
     }
 
     // A texture a camera draws into, made (or remade at a new size) on first use.
@@ -1426,9 +1498,10 @@ struct GlRenderer::Impl {
 };
 
 GlRenderer::GlRenderer() : impl_(std::make_unique<Impl>()) {}
-GlRenderer::~GlRenderer() = default;
+GlRenderer::~GlRenderer() { SetUploadsAheadUnderWay(kNoRenderer); }
 
 bool GlRenderer::Init(int samples, std::string& error) {
+    SetUploadsAheadUnderWay(0);  // pictures loaded ahead are taken from now on
     const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
     int major = 0;
     if (!version || std::sscanf(version, "OpenGL ES %d", &major) != 1 || major < 3) {
