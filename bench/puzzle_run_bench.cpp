@@ -2,15 +2,17 @@
 // folded by the test bot's touches, drawn off-screen at 1280x720 with every frame finished, as the game's
 // own loop does it. The bot plays the run once without drawing, recording its touches as an input
 // script; the game then plays that script with the renderer, warmed up first as the splash has it done.
+// Before it, a second of fade out reads the level's assets ahead, as the fader does in the game.
 // Goal: no frame over 16.7 ms. The slowest frames over it are listed with where their time went.
 //
-//     puzzle_run_bench [LEVEL SUBLEVEL]      default: 1 1
+//     puzzle_run_bench [--no-ahead] [LEVEL SUBLEVEL]      default: 1 1; --no-ahead: no reading ahead
 #include <stdlib.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "BenchPlatform.h"
@@ -24,6 +26,7 @@
 #include "common/input/Input.h"
 #include "common/render/Camera.h"
 #include "common/render/RenderWarmUp.h"
+#include "common/sprite/Font.h"
 #include "level/LevelManager.h"
 #include "progress/GameData.h"
 #include "support/PlayerBot.h"
@@ -75,7 +78,11 @@ std::vector<std::string> RecordRun(int level, int subLevel, std::string& failure
 int main(int argc, char** argv) {
     using namespace nf;
     log::SetMinimumLevel(log::Level::Error);
-    const int level = argc > 2 ? std::atoi(argv[1]) : 1, subLevel = argc > 2 ? std::atoi(argv[2]) : 1;
+    std::vector<std::string> args(argv + 1, argv + argc);
+    const bool ahead = !(args.size() > 0 && args[0] == "--no-ahead");
+    if (!ahead) args.erase(args.begin());
+    const int level = args.size() >= 2 ? std::atoi(args[0].c_str()) : 1,
+              subLevel = args.size() >= 2 ? std::atoi(args[1].c_str()) : 1;
     std::string failure;
     std::vector<std::string> lines = RecordRun(level - 1, subLevel - 1, failure);
     if (lines.empty()) {
@@ -95,19 +102,32 @@ int main(int argc, char** argv) {
     if (!platform) return 1;
     double load[1] = {0};
     getloadavg(load, 1);
+    FreshProgress(level - 1, subLevel - 1);
+    World w;
+    UseScenes(w);
+    double fadeWorstMs = 0;
     {
         World splash;
         splash.setScreenSize(platform->drawableSize());
         splash.CreateObject("Camera")->AddComponent<Camera>();
+        LoadDefaultFontAhead();
         RenderWarmUp& warm = splash.Service<RenderWarmUp>();
         warm.SetDrawing();
         warm.Request();
         for (int i = 0; i < 2; ++i) platform->Render(splash);
+        // The second the sub-level select fades out to the level, reading its pictures and sounds ahead
+        // as the fader has it done, paced a frame every 16.7 ms as in the game.
+        if (ahead) w.scenes().LoadAssetsAhead("level");
+        const double fadeStart = NowMs();
+        for (int i = 0; i < 60; ++i) {
+            const double start = NowMs();
+            splash.Frame(1.0f / 60.0f);
+            platform->Render(splash);
+            fadeWorstMs = std::max(fadeWorstMs, NowMs() - start);
+            if (const double wait = fadeStart + (i + 1) * kFrameGoalMs - NowMs(); wait > 0)
+                std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(wait));
+        }
     }
-
-    FreshProgress(level - 1, subLevel - 1);
-    World w;
-    UseScenes(w);
     struct Slow {
         long frame;
         double ms, logicMs;
@@ -116,6 +136,9 @@ int main(int argc, char** argv) {
     std::vector<Slow> slow;
     FrameStats stats;
     InputBuilder input;
+    // The level, its puzzle and its help load over the first frames: the slowest of them.
+    constexpr long kLoadFrames = 10;
+    Slow loadFrameWorst{0, 0, 0, {}};
     const double loadStart = NowMs();
     w.scenes().LoadSceneNow("level");
     const double loadMs = NowMs() - loadStart;
@@ -128,6 +151,8 @@ int main(int argc, char** argv) {
         platform->Render(w);
         double ms = NowMs() - start;
         if (frame == 0) ms += loadMs;  // in the game the load happens in the frame that asks for it
+        if (frame < kLoadFrames && ms > loadFrameWorst.ms)
+            loadFrameWorst = {frame, ms, logic - start, platform->lastRenderReport()};
         stats.Add(ms / 1000.0);
         if (ms > kFrameGoalMs) slow.push_back({frame, ms, logic - start, platform->lastRenderReport()});
     }
@@ -146,6 +171,11 @@ int main(int argc, char** argv) {
     for (const Slow& s : worst)
         std::printf("  frame %4ld %6.1f ms: logic %.1f ms; %s\n", s.frame, s.ms, s.logicMs,
                     s.report.Describe().c_str());
+    std::printf(
+        "slowest frame of the fade out before it: %.1f ms; of the first %ld (the loads): frame %ld, %.1f "
+        "ms: logic %.1f ms; %s\n",
+        fadeWorstMs, kLoadFrames, loadFrameWorst.frame, loadFrameWorst.ms, loadFrameWorst.logicMs,
+        loadFrameWorst.report.Describe().c_str());
     const FrameStats::Summary sum = stats.Summarize();
     std::printf(
         "frames over 16.7 ms: %zu of %ld, worst %.1f ms, median %.2f ms, 99th %.2f ms (goal: none over)\n",
