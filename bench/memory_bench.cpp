@@ -5,7 +5,10 @@
 // peak of at most 150 MB and no growth from the first puzzle to the last. It also prints what each sprite
 // collection costs decoded, in both art sets.
 //
-//     memory_bench [--size WxH] [--count N]          default 1280x720, all 40 puzzles
+//     memory_bench [--size WxH] [--count N] [--first L-S]   default 1280x720, all 40 puzzles from 1-1
+//
+// --first starts the run at a later puzzle: what a puzzle holds, told apart from what the run gathered
+// on the way to it.
 //     memory_bench --restarts SCENE [N [FRAMES]]     one scene loaded again N times (default 40, 120)
 //
 // Screens taller than 768 pixels get the 2x art, as the splash chooses.
@@ -180,7 +183,7 @@ int Restarts(const std::string& scene, int restarts, int frames) {
     return 0;
 }
 
-int Puzzles(nf::Vec2 size, int count) {
+int Puzzles(nf::Vec2 size, int count, int firstLevel, int firstSub) {
     using namespace nf;
     auto platform = OpenBenchPlatform("memory_bench", int(size.x), int(size.y));
     if (!platform) return 1;
@@ -215,8 +218,9 @@ int Puzzles(nf::Vec2 size, int count) {
                     r.allocated, AssetCounts().c_str());
     }
     int played = 0;
-    for (int level = 1; level <= kPuzzleLevels && played < count; ++level)
-        for (int sub = 1; sub <= kPuzzlesPerLevel && played < count; ++sub, ++played) {
+    for (int level = firstLevel; level <= kPuzzleLevels && played < count; ++level)
+        for (int sub = level == firstLevel ? firstSub : 1; sub <= kPuzzlesPerLevel && played < count;
+             ++sub, ++played) {
             const std::string name = "Level " + std::to_string(level) + "-" + std::to_string(sub);
             ResetPeak();
             GameData::levelIndex = level - 1;
@@ -253,6 +257,7 @@ int main(int argc, char** argv) {
     nf::log::SetMinimumLevel(nf::log::Level::Error);
     nf::Vec2 size{1280, 720};
     int count = nf::kPuzzleLevels * nf::kPuzzlesPerLevel;
+    int firstLevel = 1, firstSub = 1;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--restarts" && i + 1 < argc) {
@@ -270,11 +275,19 @@ int main(int argc, char** argv) {
             size = {float(w), float(h)};
         } else if (a == "--count" && i + 1 < argc) {
             count = std::max(1, std::atoi(argv[++i]));
+        } else if (a == "--first" && i + 1 < argc) {
+            if (std::sscanf(argv[++i], "%d-%d", &firstLevel, &firstSub) != 2 || firstLevel < 1 ||
+                firstLevel > nf::kPuzzleLevels || firstSub < 1 || firstSub > nf::kPuzzlesPerLevel) {
+                std::fprintf(stderr, "memory_bench: --first L-S, a puzzle from 1-1 to %d-%d\n",
+                             nf::kPuzzleLevels, nf::kPuzzlesPerLevel);
+                return 2;
+            }
         } else {
             std::fprintf(stderr,
-                         "usage: memory_bench [--size WxH] [--count N] | --restarts SCENE [N [FRAMES]]\n");
+                         "usage: memory_bench [--size WxH] [--count N] [--first L-S] | --restarts SCENE [N "
+                         "[FRAMES]]\n");
             return 2;
         }
     }
-    return Puzzles(size, count);
+    return Puzzles(size, count, firstLevel, firstSub);
 }
