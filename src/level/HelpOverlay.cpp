@@ -1,9 +1,12 @@
 #include "level/HelpOverlay.h"
 
+#include <algorithm>
+
 #include "common/core/GameObject.h"
 #include "common/core/Log.h"
 #include "common/core/Registry.h"
 #include "common/core/World.h"
+#include "common/render/Mesh.h"
 #include "common/sprite/Sprite.h"
 #include "common/sprite/SpriteCollection.h"
 #include "common/tween/Tween.h"
@@ -66,15 +69,21 @@ void HelpOverlay::ResetSlides() {
     StopRoutine("AutoAdvance");
 }
 
-bool HelpOverlay::SlidePicturesRead(bool wait) {
-    std::vector<Texture*> pictures;
+std::vector<std::shared_ptr<Texture>> HelpOverlay::SlidePictures() const {
+    std::vector<std::shared_ptr<Texture>> pictures;
     for (auto& slide : slides)
         if (SpriteBase* s = slide.get(); s && s->collection())
             if (const SpriteSheet* sheet = s->collection()->sheet(); sheet && sheet->texture)
-                pictures.push_back(sheet->texture.get());
-    for (Texture* t : pictures) t->ReadPixelsAhead();  // all at once, each on its own thread
+                if (std::find(pictures.begin(), pictures.end(), sheet->texture) == pictures.end())
+                    pictures.push_back(sheet->texture);
+    return pictures;
+}
+
+bool HelpOverlay::SlidePicturesRead(bool wait) {
+    const auto pictures = SlidePictures();
+    for (auto& t : pictures) t->ReadPixelsAhead();  // all at once, each on its own thread
     bool ready = true;
-    for (Texture* t : pictures) ready = t->PixelsReady(wait) && ready;
+    for (auto& t : pictures) ready = t->PixelsReady(wait) && ready;
     return ready;
 }
 
@@ -93,6 +102,10 @@ void HelpOverlay::Show() {
 
 Routine HelpOverlay::RevealOnceRead() {
     while (!SlidePicturesRead(false)) co_await NextFrame();
+    // Handed to the GPU a few rows a frame rather than all in the frame that first shows them; the panel
+    // slides in once they are there (or after a second, whatever else is on its way).
+    for (auto& t : SlidePictures()) QueueUploadAhead(t);
+    for (int i = 0; i < kMaxUploadFrames && UploadsAheadPending(); ++i) co_await NextFrame();
     Reveal();
 }
 

@@ -5,6 +5,7 @@
 // to the "Scaffolding" coach so that they play, and are stopped, like every other coaching line.
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "common/core/Component.h"
@@ -15,6 +16,7 @@ namespace nf {
 
 class GameObject;
 class SpriteBase;
+struct Texture;
 class VoiceoverSequence;
 
 class HelpOverlay : public Component {
@@ -57,6 +59,8 @@ class HelpOverlay : public Component {
     void Start() override { Setup(); }
 
   private:
+    static constexpr int kMaxUploadFrames = 60;
+    std::vector<std::shared_ptr<Texture>> SlidePictures() const;
     Routine RevealOnceRead();
     void Reveal();
 };
