@@ -133,7 +133,7 @@ int main(int argc, char** argv) {
         double ms, logicMs;
         RenderReport report;
     };
-    std::vector<Slow> slow;
+    std::vector<Slow> slow, all;
     FrameStats stats;
     InputBuilder input;
     // The level, its puzzle and its help load over the first frames: the slowest of them.
@@ -155,6 +155,7 @@ int main(int argc, char** argv) {
             loadFrameWorst = {frame, ms, logic - start, platform->lastRenderReport()};
         stats.Add(ms / 1000.0);
         if (ms > kFrameGoalMs) slow.push_back({frame, ms, logic - start, platform->lastRenderReport()});
+        all.push_back({frame, ms, logic - start, platform->lastRenderReport()});
     }
     const bool solved =
         GameData::levels[std::size_t(level - 1)].sublevels[std::size_t(subLevel - 1)].bestTime > 0;
@@ -171,6 +172,12 @@ int main(int argc, char** argv) {
     for (const Slow& s : worst)
         std::printf("  frame %4ld %6.1f ms: logic %.1f ms; %s\n", s.frame, s.ms, s.logicMs,
                     s.report.Describe().c_str());
+    // What the game itself costs, apart from drawing (the machine's load shows mostly in the drawing).
+    std::sort(all.begin(), all.end(), [](const Slow& a, const Slow& b) { return a.logicMs > b.logicMs; });
+    std::printf("the frames with the most logic:");
+    for (std::size_t i = 0; i < std::min<std::size_t>(6, all.size()); ++i)
+        std::printf(" %ld (%.1f ms)", all[i].frame, all[i].logicMs);
+    std::printf("\n");
     std::printf(
         "slowest frame of the fade out before it: %.1f ms; of the first %ld (the loads): frame %ld, %.1f "
         "ms: logic %.1f ms; %s\n",
