@@ -170,8 +170,10 @@ Routine LevelManager::StartUp() {
 
     levelName = "Level " + std::to_string(GameData::levelIndex + 1) + "-" +
                 std::to_string(GameData::subLevelIndex + 1);
-    // The puzzle's pictures are read meanwhile (the help's only when a child opens it).
+    // Read meanwhile: the puzzle's pictures, and the help's spoken lines (streamed: only their headers)
+    // and the size of its pages (their pixels are read only when a child opens the help).
     world().scenes().LoadAssetsAhead(levelName);
+    world().scenes().LoadAssetsAhead("Help " + std::to_string(GameData::levelIndex + 1));
     Ref<LevelManager> self(this);
     AsyncOperation puzzleLoad = world().scenes().LoadSceneAsync(levelName, LoadSceneMode::Additive);
     co_await puzzleLoad;
