@@ -38,6 +38,7 @@
 #include "common/render/Mesh.h"
 #include "common/render/MeshRenderer.h"
 #include "common/render/RenderWarmUp.h"
+#include "common/sprite/ArtSet.h"
 #include "common/sprite/Font.h"
 #include "menus/SubLevelSelectManager.h"
 #include "progress/GameData.h"
@@ -163,6 +164,8 @@ int main(int argc, char** argv) {
         if (args[0] == "--msaa") o.frameSamples = std::atoi(args[1].c_str());
         args.erase(args.begin(), args.begin() + 2);
     }
+    // The art the splash would choose for this screen: double-resolution pictures above 768 rows.
+    ArtSet::SetCurrent(o.height > 768 ? "2x" : "1x");
     gPlatform = OpenBenchPlatform("scene_bench", o.width, o.height, o.frameSamples);
     if (!gPlatform) return 1;
     const double loadBefore = LoadAverage();
