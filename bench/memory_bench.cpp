@@ -2,8 +2,9 @@
 // real scene "level" (the level manager loads each puzzle and its help; the player bot solves it by touch;
 // every frame is drawn off-screen), as a child plays through the game. Prints the resident memory after each
 // puzzle, the peak within it, the first against the last and the growth per puzzle, beside the goal: a
-// peak of at most 150 MB and no growth from the first puzzle to the last. It also prints what each sprite
-// collection costs decoded, in both art sets.
+// peak of at most 150 MB and no growth from the first puzzle to the last, told by playing the first puzzle
+// again at the end (later puzzles hold more by themselves: bigger buildings, more nets). It also prints what
+// each sprite collection costs decoded, in both art sets.
 //
 //     memory_bench [--size WxH] [--count N] [--first L-S]   default 1280x720, all 40 puzzles from 1-1
 //
@@ -23,6 +24,7 @@
 #include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -135,16 +137,22 @@ double Slope(const std::vector<double>& y) {
     return (n * sxy - sx * sy) / (n * sxx - sx * sx);
 }
 
-void PrintSummary(const char* what, const std::vector<double>& after, double peak, double files) {
+// `kept`: what the first step holds more when it is repeated after the last (the growth of the run itself);
+// without a repeat, the first step against the last.
+void PrintSummary(const char* what, const std::vector<double>& after, double peak, double files,
+                  std::optional<double> kept = std::nullopt) {
     std::printf("%s:\n", what);
     std::printf(
         "  resident after the first %.1f MB, after the last %.1f MB (first to last %+.1f MB, %+.2f MB per "
         "step)\n",
         after.front(), after.back(), after.back() - after.front(), Slope(after));
+    if (kept)
+        std::printf("  the first played again after the last: %+.1f MB against its first time\n", *kept);
     std::printf("  peak %.1f MB, of which %.1f MB are mapped files (mostly the GL driver's code)\n", peak,
                 files);
+    const double growth = kept ? *kept : after.back() - after.front();
     std::printf("  goal: peak at most %.0f MB, no growth from the first to the last -> %s\n", kGoalMegabytes,
-                peak <= kGoalMegabytes && after.back() - after.front() <= 1.0 ? "met" : "NOT met");
+                peak <= kGoalMegabytes && growth <= 1.0 ? "met" : "NOT met");
 }
 
 int Restarts(const std::string& scene, int restarts, int frames) {
@@ -217,17 +225,17 @@ int Puzzles(nf::Vec2 size, int count, int firstLevel, int firstSub) {
         std::printf("  %-10s %9.1f %9.1f %9s %9.1f %9.1f  %s\n", "title", r.now, r.peak, "", r.files,
                     r.allocated, AssetCounts().c_str());
     }
-    int played = 0;
-    for (int level = firstLevel; level <= kPuzzleLevels && played < count; ++level)
-        for (int sub = level == firstLevel ? firstSub : 1; sub <= kPuzzlesPerLevel && played < count;
-             ++sub, ++played) {
-            const std::string name = "Level " + std::to_string(level) + "-" + std::to_string(sub);
+    // One puzzle played to its end, its completion panel shown; prints what is resident after it. False
+    // when the scene "level" cannot be loaded.
+    auto play = [&](int level, int sub, bool again) {
+        const std::string name = "Level " + std::to_string(level) + "-" + std::to_string(sub);
+        {
             ResetPeak();
             GameData::levelIndex = level - 1;
             GameData::subLevelIndex = sub - 1;
             if (!w.scenes().LoadSceneNow("level")) {
                 std::fprintf(stderr, "memory_bench: the scene \"level\" did not load\n");
-                return 1;
+                return false;
             }
             for (int i = 0; i < 600 && (GameData::paused || !w.Find(name)); ++i) bot.Frame();
             std::string failure;
@@ -241,12 +249,26 @@ int Puzzles(nf::Vec2 size, int count, int firstLevel, int firstSub) {
             after.push_back(r.now);
             peak = std::max(peak, r.peak);
             files = std::max(files, r.files);
-            std::printf("  %-10s %9.1f %9.1f %+9.1f %9.1f %9.1f  %s\n", name.c_str(), r.now, r.peak, change,
-                        r.files, r.allocated, AssetCounts().c_str());
+            std::printf("  %-10s %9.1f %9.1f %+9.1f %9.1f %9.1f  %s\n",
+                        (again ? (name + " again").c_str() : name.c_str()), r.now, r.peak, change, r.files,
+                        r.allocated, AssetCounts().c_str());
             std::fflush(stdout);
         }
+        return true;
+    };
+    int played = 0;
+    for (int level = firstLevel; level <= kPuzzleLevels && played < count; ++level)
+        for (int sub = level == firstLevel ? firstSub : 1; sub <= kPuzzlesPerLevel && played < count;
+             ++sub, ++played)
+            if (!play(level, sub, false)) return 1;
     if (after.empty()) return 1;
-    PrintSummary((std::to_string(after.size()) + " puzzles").c_str(), after, peak, files);
+    // Later puzzles hold more (bigger buildings, more nets): the first one played again at the end says
+    // whether the run itself kept anything.
+    const double first = after.front();
+    if (!play(firstLevel, firstSub, true)) return 1;
+    const double again = after.back();
+    after.pop_back();
+    PrintSummary((std::to_string(after.size()) + " puzzles").c_str(), after, peak, files, again - first);
     return 0;
 }
 
