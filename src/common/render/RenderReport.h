@@ -12,8 +12,8 @@ struct RenderReport {
     double meshUploadMs = 0;     // building vertex data (outlines included) and handing it to the driver
     double textureUploadMs = 0;  // pictures handed to the driver, smaller copies made
     double drawMs = 0;           // draw calls and state changes (uploads excluded)
-    // Turning the multisampled frame into plain pixels before 2D cameras draw over it; waits for the 3D
-    // drawing before it to be done.
+    // The smoothing pass over the solids' edges (or, multisampled, turning the frame into plain pixels)
+    // before 2D cameras draw over it; waits for the 3D drawing before it to be done.
     double resolveMs = 0;
     double finishMs = 0;  // waiting for the frame before to be done, and copying read-backs
     int drawCalls = 0;
