@@ -19,6 +19,7 @@
 #include "folding/net/NetModel.h"
 #include "progress/GameData.h"
 #include "support/CaseName.h"
+#include "support/FingerReach.h"
 #include "support/PlayerBot.h"
 #include "views/PuzzleFraming.h"
 
@@ -475,14 +476,8 @@ TEST(NetTouchTest, APressWithinAFingersReachOfAFacePicksIt) {
     ASSERT_GT(reach, picking::kProbeRadius + 12);
     Vec2 edge = scene.bot.OnScreen(scene.net->baseFold->transform().position());
     while (scene.Hits(edge) && edge.x < 1280) edge.x += 1;
-    struct Case {
-        const char* name;
-        float beyond;  // pixels past the net's edge
-        bool picks;
-    };
-    for (const Case& c : {Case{"just past the probe ring", picking::kProbeRadius + 6, true},
-                          Case{"at the rim of a finger", reach - 3, true},
-                          Case{"beyond a finger's reach", reach + 10, false}}) {
+    using Case = test::FingerReachCase;
+    for (const Case& c : test::FingerReachCases(reach)) {
         SCOPED_TRACE(c.name);
         const Vec2 at = edge + Vec2(c.beyond, 0);
         for (int press = 0; press < 2; ++press) {

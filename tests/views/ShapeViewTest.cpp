@@ -10,6 +10,7 @@
 #include "folding/Shape.h"
 #include "progress/GameData.h"
 #include "support/CaseName.h"
+#include "support/FingerReach.h"
 #include "views/MultiShapeLevelView.h"
 #include "views/ShapeView.h"
 #include "views/ViewFixture.h"
@@ -225,14 +226,7 @@ TEST(ShapeViewTest, APressJustBesideTheNetReachesIt) {
 // folded, as far as a finger's radius, as it does on a net lying on its own; farther out it picks nothing.
 TEST(ShapeViewTest, APressWithinAFingersReachOfTheNetPicksAFace) {
     const float reach = picking::FingerRadius(Puzzle().world);
-    struct Case {
-        const char* name;
-        float beyond;  // pixels past the net's edge
-        bool picks;
-    };
-    for (const Case& c : {Case{"just past the probe ring", picking::kProbeRadius + 6, true},
-                          Case{"at the rim of a finger", reach - 3, true},
-                          Case{"beyond a finger's reach", reach + 10, false}}) {
+    for (const test::FingerReachCase& c : test::FingerReachCases(reach)) {
         SCOPED_TRACE(c.name);
         Puzzle p;
         p.Start();
