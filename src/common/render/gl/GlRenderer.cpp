@@ -1243,9 +1243,9 @@ struct GlRenderer::Impl {
         }
 
         // Fold lines keep their look across screens: 2.75 pixels each side at 720 rows (a line a child
-        // sees round a light net on the light table), never thinner than 1.5, or a line falling between
-        // two pixel rows fades.
-        const float edgeWidth = std::max(1.5f, float(y1 - y0) / 720.0f * 2.75f);
+        // sees round a light net on the light table), never thinner than 2 (a small picture such as the
+        // building's card): at one sample a pixel a thinner line breaks into dots along a slanted edge.
+        const float edgeWidth = std::max(2.0f, float(y1 - y0) / 720.0f * 2.75f);
         for (Program& p : programs) {
             UseProgram(p.id);
             glUniformMatrix4fv(p.projection, 1, GL_FALSE, glm::value_ptr(pass.projection));
