@@ -7,6 +7,7 @@
 #include "common/core/Log.h"
 #include "common/core/Registry.h"
 #include "common/core/World.h"
+#include "common/geometry/Geometry.h"
 #include "common/render/Camera.h"
 #include "common/render/MeshRenderer.h"
 #include "common/sprite/Camera2D.h"
@@ -43,8 +44,13 @@ namespace {
 bool ScreenBounds(const Camera& cam, const std::vector<Vec3>& corners, Vec2& lo, Vec2& hi) {
     lo = Vec2(1e9f);
     hi = Vec2(-1e9f);
+    // The camera's matrices once for all points: a building's picture is framed by a few hundred of them,
+    // tried at some two hundred camera places as the puzzle starts.
+    const Vec2 size = cam.targetSize();
+    const Vec4 rect = cam.pixelRect();
+    const Mat4 view = cam.viewMatrix(), projection = cam.projectionMatrix();
     for (const Vec3& c : corners) {
-        Vec3 s = cam.WorldToScreenPoint(c);
+        Vec3 s = WorldToScreenPoint(c, size, rect, view, projection);
         if (s.z <= cam.nearClipPlane) return false;
         lo = glm::min(lo, Vec2(s));
         hi = glm::max(hi, Vec2(s));
@@ -65,11 +71,18 @@ bool PixelOnPlane(const Camera& cam, Vec2 pixel, Vec3 point, Vec3 normal, Vec3& 
 
 // Moves the camera along and across its view, never turning it, to where every point shows inside the
 // pixel rectangle [lo, hi] and the points fill it as far as they can.
-void FitView(Camera& cam, const std::vector<Vec3>& points, Vec2 lo, Vec2 hi) {
+void FitView(Camera& cam, const std::vector<Vec3>& cornersOfTriangles, Vec2 lo, Vec2 hi) {
     Transform& t = cam.transform();
     Vec3 centre(0);
-    for (const Vec3& p : points) centre += p;
-    centre /= float(points.size());
+    for (const Vec3& p : cornersOfTriangles) centre += p;
+    centre /= float(cornersOfTriangles.size());
+    // Neighbouring triangles share their corners: each place is measured once.
+    std::vector<Vec3> points = cornersOfTriangles;
+    auto before = [](const Vec3& a, const Vec3& b) {
+        return a.x != b.x ? a.x < b.x : a.y != b.y ? a.y < b.y : a.z < b.z;
+    };
+    std::sort(points.begin(), points.end(), before);
+    points.erase(std::unique(points.begin(), points.end()), points.end());
     const Vec2 mid = 0.5f * (lo + hi);
     const float tanHalf = std::tan(cam.fieldOfView * 0.5f * (1.0f / kRadToDeg));
     const float rows = std::max(1.0f, cam.pixelRect().w);
