@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/core/Assets.h"
 #include "common/core/Log.h"
 
 namespace nf {
@@ -37,6 +38,9 @@ World::World() : scenes_(std::make_unique<SceneManager>(*this)) {
 }
 
 World::~World() {
+    // Loads ahead were for this world's next scene. One still running when the game ends would go on
+    // into the program's exit, writing to parts of it (the queue of pictures to upload) already torn down.
+    CancelLoadsAhead();
     // Destroy every object while services still exist (components may talk to them on the way out).
     std::vector<GameObject*> roots = AllRoots();
     for (GameObject* r : roots) DestroyNow(r);

@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <stdexcept>
+#include <thread>
 #include <utility>
 
 #include "TestSupport.h"
+#include "common/core/Assets.h"
 #include "common/core/World.h"
 
 namespace nf {
@@ -116,6 +120,25 @@ TEST(WorldTest, TheStructureCountMovesOnlyWhenObjectsComeOrGo) {
     w.Destroy(lid);
     w.Frame(0.016f);
     EXPECT_GT(GameObject::structureVersion(), afterComponent) << "an object destroyed";
+}
+
+// A world that goes away takes its loads ahead with it: the one under way is finished, the ones waiting are
+// dropped, so nothing runs on into the program's exit.
+TEST(WorldTest, AWorldThatGoesAwayFinishesTheLoadAheadUnderWayAndDropsTheRest) {
+    std::atomic<bool> firstStarted = false, firstDone = false, secondRan = false;
+    {
+        World w;
+        RunAhead([&] {
+            firstStarted = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            firstDone = true;
+        });
+        RunAhead([&] { secondRan = true; });
+        while (!firstStarted) std::this_thread::yield();
+    }
+    EXPECT_TRUE(firstDone) << "waited for";
+    FinishLoadsAhead();
+    EXPECT_FALSE(secondRan) << "dropped";
 }
 
 TEST(WorldTest, FindsByNamePathTagAndType) {
