@@ -16,6 +16,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "common/audio/ClipDecoders.h"
@@ -246,6 +247,19 @@ const char* HeaderPagesFault(const std::uint8_t* data, std::size_t size, std::si
 
 using VorbisPtr = std::unique_ptr<stb_vorbis, decltype(&stb_vorbis_close)>;
 
+// The decoder keeps one checksum table for all streams and fills it again at every opening; measuring a
+// stream's length reads it. Sounds are opened and measured on the main thread and by the loader ahead at
+// once, so both hold this lock.
+std::mutex& ChecksumTableLock() {
+    static std::mutex m;
+    return m;
+}
+
+unsigned int StreamLength(stb_vorbis* vorbis) {
+    std::lock_guard<std::mutex> lock(ChecksumTableLock());
+    return stb_vorbis_stream_length_in_samples(vorbis);
+}
+
 // The checks every Ogg file passes before the decoder sees it, then the decoder, drawing on `memory`
 // (which must outlive it); null with `what` set.
 VorbisPtr OpenVorbis(const std::uint8_t* data, std::size_t size, DecoderMemory& memory, std::string& what) {
@@ -260,7 +274,9 @@ VorbisPtr OpenVorbis(const std::uint8_t* data, std::size_t size, DecoderMemory& 
     }
     UsingMemory scope(memory);
     int errorCode = 0;
+    std::unique_lock<std::mutex> one(ChecksumTableLock());
     VorbisPtr vorbis(stb_vorbis_open_memory(data, int(size), &errorCode, nullptr), &stb_vorbis_close);
+    one.unlock();
     if (!vorbis) {
         if (memory.refused)
             what = "corrupt Ogg Vorbis (its setup header asks for more than " +
@@ -356,7 +372,7 @@ bool DecodeOgg(const std::uint8_t* data, std::size_t size, AudioClip& clip, std:
     clip.sampleRate = int(info.sample_rate);
     clip.channels = info.channels;
     // The stated length is a hint only: a cut-off file decodes as far as its data goes.
-    unsigned int expected = stb_vorbis_stream_length_in_samples(vorbis.get());
+    unsigned int expected = StreamLength(vorbis.get());
     if (expected > 0 && expected < 48000u * 60 * 30)
         clip.samples.reserve(std::size_t(expected) * info.channels);
     std::vector<short> buffer(4096 * std::size_t(info.channels));
@@ -382,7 +398,7 @@ std::shared_ptr<const AudioStreamSource> OggStreamSource(std::vector<std::uint8_
     rate = int(info.sample_rate);
     channels = info.channels;
     // The length the last page states; a cut-off file ends sooner (its voice then ends with it).
-    frames = stb_vorbis_stream_length_in_samples(vorbis.get());
+    frames = StreamLength(vorbis.get());
     vorbis.reset();
     return source;
 }
