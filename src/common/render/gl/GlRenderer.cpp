@@ -704,8 +704,7 @@ struct GlRenderer::Impl {
                 if (g.bandLevel < 0) return g.texture;
             }
         }
-        const std::size_t expected =
-            std::size_t(std::max(t.width, 0)) * std::size_t(std::max(t.height, 0)) * 4;
+        const std::size_t expected = RgbaBytes(t);
         // Pixels let go after an earlier upload (this GL context never had them, or lost its copy).
         if (t.rgba.empty() && t.CanReadAgain() && expected > 0) {
             std::string error;
@@ -724,49 +723,63 @@ struct GlRenderer::Impl {
         }
         GpuTexture& g = textures[t.resourceId.value()];
         g.lastUsed = frame;
-        g.owner = picture;
-        g.owned = true;
         PhaseTimer timer{report.textureUploadMs};
-        ++report.textureUploads;
         report.textureBytes += t.rgba.size();
+        // A new frame of the same picture (a movie) reuses the storage.
         const bool sameShape = g.texture && g.width == t.width && g.height == t.height &&
                                g.linearFilter == t.linearFilter && g.mipmaps == mipmaps;
+        if (sameShape) {
+            BindTexture(g.texture);
+            ++report.textureUploads;
+            g.owner = picture;
+            g.owned = true;
+            g.version = t.version;
+        } else {
+            MakeStorage(g, picture, mipmaps);
+        }
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, t.width, t.height, GL_RGBA, GL_UNSIGNED_BYTE, t.rgba.data());
+        if (mipmaps) UploadMipChain(t);
+        Whole(g, t);
+        return g.texture;
+    }
+
+    static std::size_t RgbaBytes(const Texture& t) {
+        return std::size_t(std::max(t.width, 0)) * std::size_t(std::max(t.height, 0)) * 4;
+    }
+
+    // Bound storage for the picture's shape, with no pixels in it yet, and the copy noted as of this
+    // picture. Every level's storage is made at once: given level by level, the driver lays the picture
+    // out again (a second copy of it) once the chain is complete. Storage made so cannot change shape: a
+    // picture of another size gets a texture of its own.
+    void MakeStorage(GpuTexture& g, const std::shared_ptr<Texture>& picture, bool mipmaps) {
+        const Texture& t = *picture;
         if (!g.texture) glGenTextures(1, &g.texture);
         BindTexture(g.texture);
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        if (sameShape) {
-            // A new frame of the same picture (a movie): the storage is reused.
-            glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, t.width, t.height, GL_RGBA, GL_UNSIGNED_BYTE,
-                            t.rgba.data());
-        } else if (mipmaps) {
-            // Every level's storage made at once: given level by level, the driver lays the picture out
-            // again (a second copy of it) once the chain is complete. Storage made so cannot change shape:
-            // a picture of another size gets a texture of its own.
-            if (g.immutable) RenewTexture(g);
+        if (g.immutable) RenewTexture(g);
+        g.immutable = mipmaps;
+        if (mipmaps)
             glTexStorage2D(GL_TEXTURE_2D, MipLevelCount(t.width, t.height), GL_RGBA8, t.width, t.height);
-            g.immutable = true;
-            glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, t.width, t.height, GL_RGBA, GL_UNSIGNED_BYTE,
-                            t.rgba.data());
-            SetSampling(t.linearFilter, mipmaps);
-        } else {
-            if (g.immutable) RenewTexture(g);
-            g.immutable = false;
+        else
             glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t.width, t.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                         t.rgba.data());
-            SetSampling(t.linearFilter, mipmaps);
-        }
-        if (mipmaps) UploadMipChain(t, /*sameShape=*/true);
-        // Made only to be uploaded; a later upload makes them again.
-        std::vector<std::vector<std::uint8_t>>().swap(t.mipLevels);
-        g.mipmaps = mipmaps;
+                         nullptr);
+        SetSampling(t.linearFilter, mipmaps);
+        g.owner = picture;
+        g.owned = true;
         g.version = t.version;
         g.width = t.width;
         g.height = t.height;
         g.linearFilter = t.linearFilter;
+        g.mipmaps = mipmaps;
+        ++report.textureUploads;
+    }
+
+    // The GPU has the whole picture now: its smaller copies were made only to be uploaded (a later upload
+    // makes them again), and a picture read from a file needs no second copy in memory.
+    static void Whole(GpuTexture& g, Texture& t) {
         g.bandLevel = -1;
-        // The GPU has the picture now; a picture read from a file needs no second copy in memory.
+        std::vector<std::vector<std::uint8_t>>().swap(t.mipLevels);
         if (!t.keepPixels) t.DropPixels();
-        return g.texture;
     }
 
     // A new texture name for a copy whose storage cannot change shape, bound. The driver may hand out the
@@ -783,37 +796,18 @@ struct GlRenderer::Impl {
     bool UploadBands(const std::shared_ptr<Texture>& picture, std::size_t budget) {
         Texture& t = *picture;
         const bool mipmaps = t.linearFilter && t.mipmaps;
-        const std::size_t expected =
-            std::size_t(std::max(t.width, 0)) * std::size_t(std::max(t.height, 0)) * 4;
-        if (t.width <= 0 || t.height <= 0 || t.rgba.size() != expected) return true;  // TextureFor reports it
+        if (t.width <= 0 || t.height <= 0 || t.rgba.size() != RgbaBytes(t))
+            return true;  // TextureFor reports it
         GpuTexture& g = textures[t.resourceId.value()];
         const bool same = g.version == t.version && g.linearFilter == t.linearFilter && g.mipmaps == mipmaps;
         if (g.texture && same && g.bandLevel < 0) return true;
         PhaseTimer timer{report.textureUploadMs};
         const int levels = mipmaps ? MipLevelCount(t.width, t.height) : 1;
         if (!g.texture || !same || g.bandLevel < 0) {
-            // Storage made as TextureFor makes it (every level at once where there are several).
-            if (!g.texture) glGenTextures(1, &g.texture);
-            BindTexture(g.texture);
-            if (g.immutable) RenewTexture(g);
-            g.immutable = mipmaps;
-            if (mipmaps)
-                glTexStorage2D(GL_TEXTURE_2D, levels, GL_RGBA8, t.width, t.height);
-            else
-                glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t.width, t.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                             nullptr);
-            SetSampling(t.linearFilter, mipmaps);
+            MakeStorage(g, picture, mipmaps);
             if (mipmaps && t.mipLevels.size() != std::size_t(levels - 1)) t.MakeMipLevels();
-            g.owner = picture;
-            g.owned = true;
-            g.version = t.version;
-            g.width = t.width;
-            g.height = t.height;
-            g.linearFilter = t.linearFilter;
-            g.mipmaps = mipmaps;
             g.bandLevel = 0;
             g.bandRow = 0;
-            ++report.textureUploads;
         }
         g.lastUsed = frame;
         BindTexture(g.texture);
@@ -835,15 +829,13 @@ struct GlRenderer::Impl {
         }
         report.textureBytes += sent;
         if (g.bandLevel < levels) return false;
-        g.bandLevel = -1;
-        std::vector<std::vector<std::uint8_t>>().swap(t.mipLevels);
-        if (!t.keepPixels) t.DropPixels();
+        Whole(g, t);
         return true;
     }
 
     // Levels 1 and smaller of the bound texture: those made when the picture was read, or else made now
     // from its pixels.
-    void UploadMipChain(const Texture& t, bool sameShape) {
+    void UploadMipChain(const Texture& t) {
         const std::uint8_t* level = t.rgba.data();
         int w = t.width, h = t.height;
         const int levels = MipLevelCount(w, h);
@@ -858,10 +850,7 @@ struct GlRenderer::Impl {
             }
             const std::vector<std::uint8_t>& data = *ready;
             w = lw, h = lh;
-            if (sameShape)
-                glTexSubImage2D(GL_TEXTURE_2D, i, 0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, data.data());
-            else
-                glTexImage2D(GL_TEXTURE_2D, i, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, data.data());
+            glTexSubImage2D(GL_TEXTURE_2D, i, 0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, data.data());
             level = data.data();
         }
     }
