@@ -12,13 +12,8 @@ namespace nf {
 // the machine has no such renderer. `frameSamples` as in PlatformOptions (-1: the game's default).
 inline std::unique_ptr<Platform> OpenBenchPlatform(const char* bench, int width = 1280, int height = 720,
                                                    int frameSamples = -1) {
-    PlatformOptions o;
-    o.mode = PlatformMode::Offscreen;
-    o.width = width;
-    o.height = height;
-    o.audio = false;
-    o.frameSamples = frameSamples;
-    std::unique_ptr<Platform> platform = CreateSdlPlatform(o);
+    std::unique_ptr<Platform> platform =
+        CreateSdlPlatform(PlatformOptions::OffscreenSilent(width, height, frameSamples));
     if (!platform) std::fprintf(stderr, "%s: no off-screen GL ES 3.0 renderer on this machine\n", bench);
     return platform;
 }

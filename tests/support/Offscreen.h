@@ -20,14 +20,9 @@ inline std::string ScreenshotFolder() {
 // `frameSamples` as in PlatformOptions (-1: the game's default).
 inline std::unique_ptr<Platform> MakeOffscreenPlatform(int width, int height, std::string* reason = nullptr,
                                                        int frameSamples = -1) {
-    PlatformOptions o;
-    o.mode = PlatformMode::Offscreen;
-    o.width = width;
-    o.height = height;
-    o.audio = false;
-    o.frameSamples = frameSamples;
     LogCapture quiet;
-    std::unique_ptr<Platform> platform = CreateSdlPlatform(o);
+    std::unique_ptr<Platform> platform =
+        CreateSdlPlatform(PlatformOptions::OffscreenSilent(width, height, frameSamples));
     if (!platform && reason) {
         *reason = "no GL ES 3.0 context off-screen here";
         for (auto& line : quiet.lines) *reason += "; " + line;

@@ -29,6 +29,17 @@ struct PlatformOptions {
     // Multisampling of the frame; -1: none, and the edges of solids smoothed by a pass (FrameSamples.h).
     int frameSamples = -1;
     std::string title = "netfold";
+
+    // An off-screen frame of that size without sound: what tests, benchmarks and tools draw into.
+    static PlatformOptions OffscreenSilent(int width, int height, int frameSamples = -1) {
+        PlatformOptions o;
+        o.mode = PlatformMode::Offscreen;
+        o.width = width;
+        o.height = height;
+        o.audio = false;
+        o.frameSamples = frameSamples;
+        return o;
+    }
 };
 
 class Platform {

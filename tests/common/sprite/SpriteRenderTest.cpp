@@ -33,11 +33,7 @@ class SpriteRenderTest : public ::testing::TestWithParam<Screen> {
   protected:
     void SetUp() override {
         ArtSet::SetCurrent(GetParam().artSet);
-        PlatformOptions o;
-        o.mode = PlatformMode::Offscreen;
-        o.width = GetParam().width;
-        o.height = GetParam().height;
-        o.audio = false;
+        const PlatformOptions o = PlatformOptions::OffscreenSilent(GetParam().width, GetParam().height);
         std::string reason;
         {
             test::LogCapture quiet;
