@@ -23,6 +23,7 @@ void GameObject::SetActive(bool active) {
 }
 
 void GameObject::SetLayerRecursively(int layer) {
+    NoteStructureChange();
     layer_ = layer;
     for (Transform* c : transform_.children()) c->gameObject().SetLayerRecursively(layer);
 }

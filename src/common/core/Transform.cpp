@@ -152,6 +152,8 @@ void Transform::SetSiblingIndex(int index) {
         w.AddRoot(*owner_, s, index);
         return;
     }
+    // The order of children is the order of updates and of look-ups by type.
+    GameObject::NoteStructureChange();
     auto& sib = parent_->children_;
     sib.erase(std::find(sib.begin(), sib.end(), this));
     index = std::clamp(index, 0, int(sib.size()));
@@ -161,6 +163,7 @@ void Transform::SetSiblingIndex(int index) {
 void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
     if (newParent == parent_) return;
     if (newParent && newParent->IsChildOf(this)) return;  // would make a loop
+    GameObject::NoteStructureChange();
     bool wasActive = owner_->activeInHierarchy();
     Vec3 pos = position();
     Quat rot = rotation();

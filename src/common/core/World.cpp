@@ -336,8 +336,14 @@ void World::Frame(float deltaTime) {
         }
     }
 
-    // 3. Update. Components are collected once; destruction is deferred, so the pointers stay valid.
-    CollectComponents(frameList_);
+    // 3. Update. Components are collected once; destruction is deferred, so the pointers stay valid. The
+    // list is kept while no object, component, activation or order has changed since it was made: most
+    // frames change none, and walking every object each frame is a good part of a quiet frame's logic.
+    if (!frameListValid_ || frameListVersion_ != GameObject::structureVersion()) {
+        frameListVersion_ = GameObject::structureVersion();
+        CollectComponents(frameList_);
+        frameListValid_ = true;
+    }
     for (Component* c : frameList_) {
         if (c->destroyPending_ || !c->started_ || !c->enabled_ || !c->object_->activeInHierarchy()) continue;
         Guarded(*c, "Update", [c] { c->Update(); });
@@ -425,6 +431,7 @@ void World::DestroyNow(GameObject* object) {
     toStart_.erase(std::remove_if(toStart_.begin(), toStart_.end(), gone), toStart_.end());
     awakeBatch_.erase(std::remove_if(awakeBatch_.begin(), awakeBatch_.end(), gone), awakeBatch_.end());
     frameList_.clear();
+    frameListValid_ = false;
     for (auto it = subtree.rbegin(); it != subtree.rend(); ++it) objects_.erase((*it)->id_);
 }
 

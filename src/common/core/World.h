@@ -142,6 +142,8 @@ class World {
     std::unordered_map<std::uint64_t, std::unique_ptr<GameObject>> objects_;
     std::vector<Component*> toStart_;
     std::vector<Component*> frameList_;
+    std::uint64_t frameListVersion_ = 0;
+    bool frameListValid_ = false;
     std::vector<Component*> awakeBatch_;
     int batchDepth_ = 0;
     bool destroyQueued_ = false;

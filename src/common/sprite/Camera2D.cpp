@@ -15,6 +15,27 @@ Vec4 PixelRectOf(const Camera2D& c) {
     Vec2 s = c.world().screenSize();
     return {0, 0, s.x, s.y};
 }
+
+// The world's active 2D cameras in the order a walk of its scenes meets them, found again only when objects,
+// components or their activation have changed: anchors, faders and touch areas ask for their layer's
+// camera every frame, and each walk looks at every component of every object.
+class Camera2DIndex : public WorldService {
+  public:
+    explicit Camera2DIndex(World&) {}
+    const std::vector<Camera2D*>& Cameras(World& world) {
+        if (!valid_ || version_ != GameObject::structureVersion()) {
+            version_ = GameObject::structureVersion();
+            cameras_ = world.FindObjectsOfType<Camera2D>();
+            valid_ = true;
+        }
+        return cameras_;
+    }
+
+  private:
+    std::vector<Camera2D*> cameras_;
+    std::uint64_t version_ = 0;
+    bool valid_ = false;
+};
 }  // namespace
 
 Camera* Camera2D::camera() const { return GetComponent<Camera>(); }
@@ -77,7 +98,7 @@ void Camera2D::Awake() {
 void Camera2D::Update() { Apply(); }
 
 Camera2D* Camera2D::ForLayer(World& world, int layer) {
-    for (Camera2D* c : world.FindObjectsOfType<Camera2D>()) {
+    for (Camera2D* c : world.Service<Camera2DIndex>().Cameras(world)) {
         Camera* cam = c->camera();
         if (c->enabled() && cam && cam->enabled() && (cam->cullingMask & LayerBit(layer))) return c;
     }

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <stdexcept>
 #include <thread>
 #include <utility>
@@ -82,6 +83,52 @@ TEST(WorldTest, UpdatesFollowSceneOrderDepthFirst) {
     j.clear();
     w.Frame(0.016f);
     EXPECT_EQ(j, (std::vector<std::string>{"a.Update", "a1.Update", "a2.Update", "b.Update"}));
+}
+
+// The list of what updates is kept from frame to frame; whatever changes it shows in the next frame.
+TEST(WorldTest, UpdatesFollowObjectsThatMoveSwitchAndComeBetweenFrames) {
+    std::vector<std::string> j;  // outlives the world, which still reports to it as it closes
+    World w;
+    auto add = [&](const char* name, GameObject* parent) {
+        GameObject* g = w.CreateObject(name, parent);
+        auto* c = g->AddComponent<Journal>();
+        c->out = &j;
+        c->label = name;
+        return g;
+    };
+    GameObject* a = add("a", nullptr);
+    GameObject* a1 = add("a1", a);
+    GameObject* a2 = add("a2", a);
+    GameObject* b = add("b", nullptr);
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        std::vector<std::string> updates;
+    };
+    const std::vector<Step> steps = {
+        {"nothing changed", [] {}, {"a.Update", "a1.Update", "a2.Update", "b.Update"}},
+        {"a2 put first",
+         [&] { a2->transform().SetSiblingIndex(0); },
+         {"a.Update", "a2.Update", "a1.Update", "b.Update"}},
+        {"a1 moved under b",
+         [&] { a1->transform().SetParent(&b->transform()); },
+         {"a.Update", "a2.Update", "b.Update", "a1.Update"}},
+        {"b put first",
+         [&] { b->transform().SetSiblingIndex(0); },
+         {"b.Update", "a1.Update", "a.Update", "a2.Update"}},
+        {"a switched off", [&] { a->SetActive(false); }, {"b.Update", "a1.Update"}},
+        {"a1's journal disabled", [&] { a1->GetComponent<Journal>()->setEnabled(false); }, {"b.Update"}},
+        {"a back on", [&] { a->SetActive(true); }, {"b.Update", "a.Update", "a2.Update"}},
+        {"b destroyed", [&] { w.Destroy(b); }, {"a.Update", "a2.Update"}},
+    };
+    w.Frame(0.016f);
+    for (const Step& s : steps) {
+        s.change();
+        w.Frame(0.016f);  // starts what came, finishes what went
+        j.clear();
+        w.Frame(0.016f);
+        EXPECT_EQ(j, s.updates) << s.what;
+    }
 }
 
 TEST(WorldTest, DestructionIsDeferredAndReferencesThenReadNull) {

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 #include "common/render/Camera.h"
 #include "common/sprite/Camera2D.h"
 #include "common/sprite/SpriteTestSupport.h"
@@ -92,6 +95,50 @@ TEST(Camera2DTest, LayersFindTheirCamera) {
     EXPECT_EQ(CameraForLayer(w, 0), perspective);
     ui->setEnabled(false);
     EXPECT_EQ(Camera2D::ForLayer(w, 5), nullptr);
+}
+
+// The answer is remembered between frames; every change that can alter it must be seen at once.
+TEST(Camera2DTest, ALayersCameraFollowsCamerasThatComeGoMoveAndChangeWhatTheyShow) {
+    World w;
+    Camera2D* first = test::MakeCamera2D(w);
+    first->camera()->cullingMask = LayerBit(5);
+    Camera2D* second = test::MakeCamera2D(w);
+    second->camera()->cullingMask = LayerBit(5);
+    GameObject* rig = w.CreateObject("Rig");
+    w.Frame(1.0f / 60);
+    ASSERT_EQ(Camera2D::ForLayer(w, 5), first);
+
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        Camera2D* const* expected;  // read after the change: the new camera is made by one
+    };
+    Camera2D* third = nullptr;
+    const std::vector<Step> steps = {
+        {"the first switched off", [&] { first->gameObject().SetActive(false); }, &second},
+        {"the first back on", [&] { first->gameObject().SetActive(true); }, &first},
+        {"the first's camera disabled", [&] { first->camera()->setEnabled(false); }, &second},
+        {"the first's camera enabled", [&] { first->camera()->setEnabled(true); }, &first},
+        {"the first no longer shows the layer", [&] { first->camera()->cullingMask = LayerBit(6); }, &second},
+        {"the first shows it again", [&] { first->camera()->cullingMask = LayerBit(5); }, &first},
+        {"the first moved under a later object", [&] { first->transform().SetParent(&rig->transform()); },
+         &second},
+        {"the rig moved first", [&] { rig->transform().SetSiblingIndex(0); }, &first},
+        {"a new one made after it in the rig",
+         [&] {
+             GameObject* before = w.CreateObject("Before", rig);
+             third = before->AddComponent<Camera2D>();
+             third->camera()->cullingMask = LayerBit(5);
+         },
+         &first},
+        {"the new one put before it", [&] { third->transform().SetSiblingIndex(0); }, &third},
+        {"the new one destroyed", [&] { w.Destroy(&third->gameObject()); }, &first},
+    };
+    for (const Step& s : steps) {
+        s.change();
+        w.Frame(1.0f / 60);
+        EXPECT_EQ(Camera2D::ForLayer(w, 5), *s.expected) << s.what;
+    }
 }
 
 TEST(Camera2DTest, ScreenAnchorsStickToTheEdges) {
