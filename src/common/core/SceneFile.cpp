@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <sstream>
 #include <unordered_map>
@@ -88,6 +89,114 @@ bool ParseSceneText(const std::string& text, nlohmann::json& j, std::string& err
     }
     return true;
 }
+
+// A scene or prefab file as read and parsed, with what went wrong when it could not be.
+struct ParsedFile {
+    std::shared_ptr<const nlohmann::json> json;  // null on failure
+    std::string readError, parseError;
+};
+
+// Files parsed once and shared: prefabs (one file is used by many objects and scenes) are kept; a scene file
+// read ahead on the loading worker, while the screen fades out to it, waits here for the load that asks for
+// it and is handed over once. An entry is used only while the file on disk is the one that was read (same
+// size and time of writing), so a file changed since reads again.
+class ParsedFiles {
+  public:
+    static ParsedFiles& Shared() {
+        static ParsedFiles files;
+        return files;
+    }
+
+    // The parsed file; read and parsed now when not here. `keep`: remember it for the next use (prefabs);
+    // otherwise a copy parsed ahead is handed over and forgotten.
+    ParsedFile Get(const std::string& path, bool keep) {
+        const Stamp stamp = StampOf(path);
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            auto it = entries_.find(path);
+            if (it != entries_.end() && it->second.stamp == stamp && stamp.known) {
+                ParsedFile found = it->second.file;
+                if (!keep && !it->second.kept) entries_.erase(it);
+                return found;
+            }
+        }
+        ParsedFile made = ReadAndParse(path);
+        if (keep) Store(path, stamp, made, true);
+        return made;
+    }
+
+    // Reads and parses a file for a load still to come (on the worker), and gives it to look into.
+    ParsedFile ParseAhead(const std::string& path, bool keep) {
+        const Stamp stamp = StampOf(path);
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            auto it = entries_.find(path);
+            if (it != entries_.end() && it->second.stamp == stamp && stamp.known) {
+                it->second.kept = it->second.kept || keep;
+                return it->second.file;
+            }
+        }
+        ParsedFile made = ReadAndParse(path);
+        Store(path, stamp, made, keep);
+        return made;
+    }
+
+  private:
+    struct Stamp {
+        bool known = false;
+        std::uintmax_t size = 0;
+        std::filesystem::file_time_type written{};
+        bool operator==(const Stamp& o) const {
+            return known == o.known && size == o.size && written == o.written;
+        }
+    };
+    struct Entry {
+        Stamp stamp;
+        ParsedFile file;
+        bool kept = false;
+    };
+    // Scene files read ahead and not yet loaded: the few latest (a fade that was turned back leaves one).
+    static constexpr std::size_t kAheadKept = 4;
+
+    static Stamp StampOf(const std::string& path) {
+        Stamp s;
+        std::error_code sizeError, timeError;
+        s.size = std::filesystem::file_size(path, sizeError);
+        s.written = std::filesystem::last_write_time(path, timeError);
+        s.known = !sizeError && !timeError;
+        return s;
+    }
+
+    static ParsedFile ReadAndParse(const std::string& path) {
+        ParsedFile f;
+        std::string text;
+        if (!ReadFileText(path, text, f.readError)) return f;
+        auto j = std::make_shared<nlohmann::json>();
+        if (ParseSceneText(text, *j, f.parseError)) f.json = std::move(j);
+        return f;
+    }
+
+    void Store(const std::string& path, const Stamp& stamp, ParsedFile file, bool keep) {
+        if (!stamp.known) return;
+        std::lock_guard<std::mutex> lock(mutex_);
+        Entry& e = entries_[path];
+        e.stamp = stamp;
+        e.file = std::move(file);
+        e.kept = e.kept || keep;
+        if (e.kept) return;
+        order_.erase(std::remove(order_.begin(), order_.end(), path), order_.end());
+        order_.push_back(path);
+        while (order_.size() > kAheadKept) {
+            if (auto old = entries_.find(order_.front()); old != entries_.end() && !old->second.kept)
+                entries_.erase(old);
+            order_.erase(order_.begin());
+        }
+    }
+
+    std::mutex mutex_;
+    std::unordered_map<std::string, Entry> entries_;
+    std::vector<std::string> order_;  // scene files read ahead, oldest first
+};
 
 // Reads one file's objects; collects errors instead of stopping at the first.
 class Loader : public FieldReader {
@@ -301,14 +410,14 @@ class Loader : public FieldReader {
                   "prefabs nest more than " + std::to_string(SceneLimits::kMaxPrefabDepth) + " deep");
             return nullptr;
         }
-        std::string text, error;
-        nlohmann::json j;
-        if (!ReadFileText(file, text, error) || !ParseSceneText(text, j, error)) {
-            Error(where, "prefab", file + " " + error);
+        const ParsedFile parsed = ParsedFiles::Shared().Get(file, /*keep=*/true);
+        if (!parsed.json) {
+            Error(where, "prefab",
+                  file + " " + (parsed.readError.empty() ? parsed.parseError : parsed.readError));
             return nullptr;
         }
         Loader inner(world_, scene_, file, this);
-        GameObject* g = inner.Instantiate(j, parent, 0);
+        GameObject* g = inner.Instantiate(*parsed.json, parent, 0);
         inner.Resolve();
         report.errors.insert(report.errors.end(), inner.report.errors.begin(), inner.report.errors.end());
         return g;
@@ -488,10 +597,10 @@ std::vector<std::pair<std::type_index, std::string>> SceneAssetScan::AssetsNamed
     int budget = SceneLimits::kMaxObjects;
     // Each file once (a prefab used many times names the same assets; one that includes itself ends);
     // bad files are left to the real load to report.
-    auto readFile = [&](const std::string& file, nlohmann::json& j) {
-        std::string text, error;
-        return filesRead.insert(file).second && ReadFileText(file, text, error) &&
-               ParseSceneText(text, j, error);
+    // What it parses stays for the load that follows (the scene once, its prefabs for good).
+    auto readFile = [&](const std::string& file, bool prefab) -> std::shared_ptr<const nlohmann::json> {
+        if (!filesRead.insert(file).second) return nullptr;
+        return ParsedFiles::Shared().ParseAhead(file, prefab).json;
     };
     auto name = [&](std::type_index type, const nlohmann::json& v) {
         if (v.is_string() && seen.emplace(type, v.get<std::string>()).second)
@@ -512,8 +621,7 @@ std::vector<std::pair<std::type_index, std::string>> SceneAssetScan::AssetsNamed
                     }
                 }
                 if (file.empty()) file = FindContentFile("prefabs/" + prefab + ".json");
-                nlohmann::json inner;
-                if (!file.empty() && readFile(file, inner)) object(inner, depth + 1);
+                if (auto inner = file.empty() ? nullptr : readFile(file, true)) object(*inner, depth + 1);
             }
         }
         if (auto c = o.find("components"); c != o.end() && c->is_array())
@@ -535,22 +643,22 @@ std::vector<std::pair<std::type_index, std::string>> SceneAssetScan::AssetsNamed
             if (auto l = o.find(list); l != o.end() && l->is_array())
                 for (const auto& child : *l) object(child, depth + 1);
     };
-    nlohmann::json scene;
-    if (readFile(path, scene) && scene.is_object() && scene.contains("objects") &&
-        scene["objects"].is_array())
-        for (const auto& o : scene["objects"]) object(o, 0);
+    if (auto scene = readFile(path, false);
+        scene && scene->is_object() && scene->contains("objects") && (*scene)["objects"].is_array())
+        for (const auto& o : (*scene)["objects"]) object(o, 0);
     return found;
 }
 
-SceneLoadReport LoadSceneJson(World& world, Scene& scene, const std::string& text,
-                              const std::string& fileName) {
+namespace {
+// A scene from its parsed file, or the reason it could not be parsed (`error`).
+SceneLoadReport LoadParsedScene(World& world, Scene& scene, const nlohmann::json* parsed,
+                                const std::string& error, const std::string& fileName) {
     Loader loader(world, &scene, fileName);
-    nlohmann::json j;
-    std::string error;
-    if (!ParseSceneText(text, j, error)) {
+    if (!parsed) {
         loader.Error("", "", error);
         return loader.report;
     }
+    const nlohmann::json& j = *parsed;
     if (!j.is_object() || !j.contains("objects")) {
         loader.Error("", "objects", "a scene file is an object with an \"objects\" list");
         return loader.report;
@@ -561,16 +669,26 @@ SceneLoadReport LoadSceneJson(World& world, Scene& scene, const std::string& tex
     world.EndBatch();
     return loader.report;
 }
+}  // namespace
+
+SceneLoadReport LoadSceneJson(World& world, Scene& scene, const std::string& text,
+                              const std::string& fileName) {
+    nlohmann::json j;
+    std::string error;
+    const bool parsed = ParseSceneText(text, j, error);
+    return LoadParsedScene(world, scene, parsed ? &j : nullptr, error, fileName);
+}
 
 SceneLoadReport LoadSceneFile(World& world, Scene& scene, const std::string& path) {
-    std::string text, error;
-    if (!ReadFileText(path, text, error)) {
+    // Parsed ahead as the screen faded out to it, most often.
+    const ParsedFile parsed = ParsedFiles::Shared().Get(path, /*keep=*/false);
+    if (!parsed.readError.empty()) {
         SceneLoadReport r;
-        r.errors.push_back(path + ": " + error);
+        r.errors.push_back(path + ": " + parsed.readError);
         log::Error(r.errors.back());
         return r;
     }
-    return LoadSceneJson(world, scene, text, path);
+    return LoadParsedScene(world, scene, parsed.json.get(), parsed.parseError, path);
 }
 
 SceneLoadReport InstantiateJson(World& world, const nlohmann::json& objects, GameObject* parent,

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "TestSupport.h"
+#include "common/core/Assets.h"
 #include "common/core/Registry.h"
 #include "common/core/SceneFile.h"
 #include "common/core/World.h"
@@ -408,6 +409,70 @@ TEST(SceneFileTest, TheAssetsASceneNamesAreReadFromItsFileAlone) {
     EXPECT_TRUE(scan.AssetsNamedBy((dir / "Missing.json").string()).empty()) << "left to the load to report";
     write(dir / "Broken.json", R"({"objects": [ {"name": )");
     EXPECT_TRUE(scan.AssetsNamedBy((dir / "Broken.json").string()).empty());
+    fs::remove_all(dir);
+}
+
+// A scene's file and its prefabs are parsed ahead (as the screen fades out to it) and prefabs are kept
+// parsed; what loads is always the files as they are when the load comes, reported the same way as a file
+// read then.
+TEST(SceneFileTest, AScenesFilesParsedAheadLoadAsTheyAreWhenTheLoadComes) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("netfold-ahead-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir / "prefabs");
+    AddPrefabFolder((dir / "prefabs").string());
+    auto write = [&](const std::string& file, const std::string& text) { std::ofstream(dir / file) << text; };
+    const std::string lampScene = R"({"objects": [{"prefab": "AheadLamp", "name": "Lamp"}]})";
+    const std::string lamp = R"({"name": "AheadLamp", "children": [{"name": "Bulb"}]})";
+    struct Case {
+        const char* what;
+        std::string scene, prefab;            // as parsed ahead
+        std::string sceneLater, prefabLater;  // as they are when the load comes (empty: unchanged)
+        const char* present;                  // an object the load must make
+        const char* error;                    // what its one error must mention, or null
+    };
+    const Case cases[] = {
+        {"unchanged", lampScene, lamp, "", "", "Lamp/Bulb", nullptr},
+        {"the scene changed after", lampScene, lamp,
+         R"({"objects": [{"prefab": "AheadLamp", "name": "Lantern"}, {"name": "Moth"}]})", "", "Moth",
+         nullptr},
+        {"the prefab changed after", lampScene, lamp, "",
+         R"({"name": "AheadLamp", "children": [{"name": "Candle"}]})", "Lamp/Candle", nullptr},
+        {"broken when parsed ahead", R"({"objects": [ {"name": )", lamp, "", "", nullptr, "not valid JSON"},
+        {"mended after", R"({"objects": [ {"name": )", lamp, R"({"objects": [{"name": "Mended"}]})", "",
+         "Mended", nullptr},
+        {"broken after", lampScene, lamp, R"({"objects": [ {"name": "Half", )", "", nullptr,
+         "not valid JSON"},
+    };
+    for (const Case& c : cases) {
+        for (bool ahead : {false, true}) {
+            write("Ahead.json", c.scene);
+            write("prefabs/AheadLamp.json", c.prefab);
+            World w;
+            w.scenes().AddSearchFolder(dir.string());
+            if (ahead) {
+                w.scenes().LoadAssetsAhead("Ahead");
+                FinishLoadsAhead();
+            }
+            if (!c.sceneLater.empty()) write("Ahead.json", c.sceneLater);
+            if (!c.prefabLater.empty()) write("prefabs/AheadLamp.json", c.prefabLater);
+            test::LogCapture logs;
+            Scene& scene = w.scenes().CreateScene("Ahead");
+            SceneLoadReport report = LoadSceneFile(w, scene, (dir / "Ahead.json").string());
+            const std::string label = std::string(c.what) + (ahead ? ", parsed ahead" : ", read at the load");
+            if (c.present) {
+                EXPECT_NE(w.Find(c.present), nullptr) << label;
+            }
+            if (c.error) {
+                ASSERT_EQ(report.errors.size(), 1u) << label;
+                EXPECT_NE(report.errors[0].find(c.error), std::string::npos)
+                    << label << ": " << report.errors[0];
+                EXPECT_NE(report.errors[0].find("Ahead.json"), std::string::npos) << label;
+            } else {
+                EXPECT_TRUE(report.ok()) << label;
+            }
+        }
+    }
     fs::remove_all(dir);
 }
 
