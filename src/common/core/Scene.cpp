@@ -161,10 +161,12 @@ bool SceneManager::DoLoad(const std::string& name, LoadSceneMode mode) {
     scene.loaded_ = true;
     if (mode == LoadSceneMode::Additive && previousActive) active_ = previousActive;
     world_.EndBatch();
-    // What only the scenes replaced used goes now; what the new one uses again stays loaded.
+    // What only the scenes replaced used goes now; what the new one uses again stays loaded. Handing the
+    // freed memory back to the system takes a millisecond or two of page unmapping: the loading worker does
+    // it while this frame goes on to draw the new scene.
     if (mode == LoadSceneMode::Single) {
         ReleaseUnusedAssets();
-        ReturnFreedMemory();
+        RunAhead([] { ReturnFreedMemory(); });
     }
     log::Info("Loaded scene " + name);
     return ok;
