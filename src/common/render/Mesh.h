@@ -147,6 +147,10 @@ struct Material {
     Color color = Color::White();
     std::shared_ptr<Texture> texture;
     bool transparent = false;  // alpha blended, drawn after opaque things, back to front
+    // Every pixel of its picture is opaque (a movie's): drawn without blending wherever it is drawn, and on
+    // the flat quad (Mesh::Quad) facing the camera, copied straight into the frame where it lands pixel
+    // for pixel, which costs a software driver a memory copy instead of a picture's worth of shading.
+    bool opaquePicture = false;
     bool doubleSided = false;
     bool depthTest = true;
     // Lit look: how much of the soft rim light and of the dark edge outline to add.

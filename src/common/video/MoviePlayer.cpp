@@ -24,10 +24,12 @@ MovieScreen::MovieScreen() : quad_(Mesh::Quad()) {
     m->shader = ShaderKind::Unlit;
     m->depthTest = false;
     m->doubleSided = true;
-    // Its pixels are opaque, but drawn among the see-through pictures the movie goes over the finished
-    // frame at one sample a pixel, not into every sample of a multisampled one (a quarter of the work for
-    // a software driver; its straight edges lose nothing).
+    // Drawn among the see-through pictures, the movie goes over the finished frame at one sample a pixel,
+    // not into every sample of a multisampled one (a quarter of the work for a software driver; its
+    // straight edges lose nothing). Its pixels are all opaque: no blending, and shown pixel for pixel it
+    // is copied into the frame rather than drawn.
     m->transparent = true;
+    m->opaquePicture = true;
     materials.push_back(std::move(m));
 }
 

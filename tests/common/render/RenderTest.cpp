@@ -465,6 +465,83 @@ TEST_F(RenderTest, SolidsEdgesAreSmoothedButNotThePicturesOverThem) {
     EXPECT_GT(between, 100) << "the card's edges, some 250 pixels long, have pixels partly covered";
 }
 
+// An opaque picture (a movie's) that lands on the frame pixel for pixel is copied into it rather than
+// drawn: the frame must be the one drawing it gives, wherever it lies, within the camera's part of the
+// screen and with the picture turned or sized so that it cannot be copied (then it is drawn).
+TEST_F(RenderTest, AnOpaquePictureLooksTheSameCopiedOrDrawn) {
+    struct Case {
+        const char* name;
+        int width, height;  // the picture's
+        Vec3 position;
+        Vec3 scale;
+        float turn;  // degrees about the view axis
+        Vec4 viewport;
+    };
+    const Vec4 whole{0, 0, 1, 1};
+    const Case cases[] = {
+        {"pixel for pixel in the middle", 40, 30, {0, 0, 0}, {40, 30, 1}, 0, whole},
+        {"pixel for pixel, odd size, off the middle", 39, 29, {-17.5f, 9.5f, 0}, {39, 29, 1}, 0, whole},
+        {"pixel for pixel, half past the left edge", 40, 30, {-80, -20, 0}, {40, 30, 1}, 0, whole},
+        {"pixel for pixel, past the edge of the camera's part",
+         40,
+         30,
+         {30, 0, 0},
+         {40, 30, 1},
+         0,
+         {0.25f, 0.25f, 0.5f, 0.5f}},
+        {"mirrored", 40, 30, {0, 0, 0}, {-40, 30, 1}, 0, whole},
+        {"upside down", 40, 30, {0, 0, 0}, {40, 30, 1}, 180, whole},
+        {"a quarter turned", 40, 30, {0, 0, 0}, {40, 30, 1}, 90, whole},
+        {"twice its size", 40, 30, {0, 0, 0}, {80, 60, 1}, 0, whole},
+        {"half a pixel off", 40, 30, {0.5f, 0, 0}, {40, 30, 1}, 0, whole},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::uint8_t> frames[2];
+        for (const bool opaque : {false, true}) {
+            World w;
+            w.setScreenSize({kWidth, kHeight});
+            auto* cam = w.CreateObject("Cam")->AddComponent<Camera>();
+            cam->transform().setPosition({0, 0, -10});
+            cam->orthographic = true;
+            cam->orthographicSize = kHeight * c.viewport.w / 2.0f;  // a unit a pixel
+            cam->rect = c.viewport;
+            cam->backgroundColor = kBackground;
+            auto picture = std::make_shared<Texture>();
+            picture->width = c.width;
+            picture->height = c.height;
+            picture->mipmaps = false;
+            picture->linearFilter = false;
+            for (int y = 0; y < picture->height; ++y)
+                for (int x = 0; x < picture->width; ++x)
+                    for (int v : {x * 6, y * 8, (x * 7 + y * 13) % 256, 255})
+                        picture->rgba.push_back(std::uint8_t(v));
+            auto look = MakeMaterial(ShaderKind::Unlit, Color::White());
+            look->texture = picture;
+            look->transparent = true;
+            look->depthTest = false;
+            look->doubleSided = true;
+            look->opaquePicture = opaque;
+            GameObject* g = w.CreateObject("Picture");
+            g->transform().setPosition(c.position);
+            g->transform().setLocalScale(c.scale);
+            g->transform().setRotation(AngleAxis(c.turn, {0, 0, 1}));
+            auto* r = g->AddComponent<MeshRenderer>();
+            r->sharedMesh = Mesh::Quad();
+            r->materials.push_back(look);
+            platform->Render(w);
+            ASSERT_TRUE(platform->ReadPixels(frames[opaque], width, height));
+        }
+        int differing = 0, shown = 0;
+        for (std::size_t i = 0; i < frames[0].size(); i += 4) {
+            differing += !std::equal(&frames[0][i], &frames[0][i] + 4, &frames[1][i]);
+            shown += frames[1][i] != 51 || frames[1][i + 1] != 77 || frames[1][i + 2] != 128;
+        }
+        EXPECT_EQ(differing, 0);
+        EXPECT_GT(shown, 200) << "pixels of the picture on the screen";
+    }
+}
+
 // A camera drawn after another in part of the screen (the picture card over the table) covers its
 // pixels: the smoothing of the first one's edges, passing behind it, leaves them alone.
 TEST_F(RenderTest, TheSmoothingOfOneCamerasEdgesStopsAtTheCamerasDrawnOverThem) {

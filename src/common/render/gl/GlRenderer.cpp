@@ -159,6 +159,8 @@ struct GpuMesh {
     // The outlines as line segments, after all the triangles (what the smoothing pass draws).
     Range lines;
     bool hasColors = false;
+    // The corners and picture corners of Mesh::Quad: a picture on it can be copied, not drawn.
+    bool unitQuad = false;
     Vec3 centre{0, 0, 0};
     float radius = 0;  // of a sphere about `centre` holding every corner
     std::uint64_t lastUsed = 0;
@@ -324,9 +326,11 @@ bool IsTransparent(const Material& m) {
 }  // namespace
 
 struct GlRenderer::Impl {
-    // By ShaderKind, then the same looks for things with neither picture nor vertex colours.
+    // By ShaderKind, then the same looks for things with neither picture nor vertex colours, then the flat
+    // look for a picture shown as it is (see AS_IS in GlShaders.h).
     static constexpr std::size_t kLooks = 3;
-    std::array<Program, 2 * kLooks> programs;
+    static constexpr std::size_t kAsIs = 2 * kLooks;
+    std::array<Program, 2 * kLooks + 1> programs;
     Program smoothing;
     GLuint whiteTexture = 0;
     int requestedSamples = kFrameSamplesDefault;
@@ -344,6 +348,8 @@ struct GlRenderer::Impl {
     // the software driver then reads no depth for each of their pixels. With multisampling the frame
     // has no depth anyway, and this is `frameFbo`.
     GLuint overlayFbo = 0;
+    GLuint passFbo = 0;  // what the camera being drawn draws into
+    GLuint copyFbo = 0;  // reads an opaque picture being copied into the frame (CopyPicture)
     bool hasFrame = false, resolved = false;
     // What the smoothing pass draws: the outlines of the solids drawn before it, camera by camera. Each of
     // those cameras clears the stencil of its viewport to its number (1, 2, ...), so that the outlines of
@@ -411,6 +417,8 @@ struct GlRenderer::Impl {
         if (frameColor) glDeleteRenderbuffers(1, &frameColor);
         if (frameCopy) glDeleteTextures(1, &frameCopy);
         if (state.texture == frameCopy) state.texture = ~0u;
+        if (copyFbo) glDeleteFramebuffers(1, &copyFbo);
+        copyFbo = 0;
         drawFbo = drawColor = drawDepth = frameCopy = frameFbo = frameColor = overlayFbo = 0;
         width = height = 0;
         hasFrame = false;
@@ -568,6 +576,12 @@ struct GlRenderer::Impl {
         const bool hasUvs = mesh.uvs.size() == n;
         const bool hasColors = mesh.colors.size() == n;
         g.hasColors = hasColors;
+        g.unitQuad = n == 4 && hasUvs;
+        for (std::size_t i = 0; i < n && g.unitQuad; ++i) {
+            const Vec3 p = mesh.positions[i];
+            g.unitQuad = std::abs(p.x) == 0.5f && std::abs(p.y) == 0.5f && p.z == 0 &&
+                         mesh.uvs[i] == Vec2(p.x + 0.5f, p.y + 0.5f);
+        }
         bool badIndex = false;
         std::vector<Vec3> corners;
         std::vector<std::uint32_t> cornerIndex;
@@ -1036,11 +1050,11 @@ struct GlRenderer::Impl {
             glViewport(0, 0, kSide, kSide);
             for (std::size_t look = 0; look < programs.size(); ++look) {
                 const Program& p = programs[look];
-                const bool plain = look >= kLooks;  // samples no picture
+                const bool plain = look >= kLooks && look != kAsIs;  // samples no picture
                 UseProgram(p.id);
                 glUniformMatrix4fv(p.projection, 1, GL_FALSE, glm::value_ptr(identity));
                 glUniformMatrix4fv(p.modelView, 1, GL_FALSE, glm::value_ptr(identity));
-                if (overlay && look % kLooks == std::size_t(ShaderKind::Lit)) continue;
+                if (overlay && look != kAsIs && look % kLooks == std::size_t(ShaderKind::Lit)) continue;
                 for (bool blended : {false, true})
                     for (bool depthTest : {true, false})
                         for (GLuint picture : pictures) {
@@ -1215,6 +1229,7 @@ struct GlRenderer::Impl {
         const Camera& cam = *pass.cam;
         const int x0 = pass.x0, y0 = pass.y0, x1 = pass.x1, y1 = pass.y1;
         glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+        passFbo = fbo;
         glViewport(x0, y0, x1 - x0, y1 - y0);
         glEnable(GL_SCISSOR_TEST);
         glScissor(x0, y0, x1 - x0, y1 - y0);
@@ -1246,8 +1261,9 @@ struct GlRenderer::Impl {
                 glUniform1i(p.orthographic, cam.orthographic ? 1 : 0);
             }
         }
-        for (const DrawItem& item : pass.opaque) Draw(item, pass.view, false, targetTexture);
-        for (const DrawItem& item : pass.transparent) Draw(item, pass.view, true, targetTexture);
+        for (const DrawItem& item : pass.opaque) Draw(item, pass, false, targetTexture);
+        for (const DrawItem& item : pass.transparent)
+            Draw(item, pass, !item.material->opaquePicture, targetTexture);
         if (edgeCamera == 0) return;
         std::set<std::pair<const GpuMesh*, const Mat4*>> marked;  // each renderer's outlines once
         for (const auto* items : {&pass.opaque, &pass.transparent})
@@ -1259,13 +1275,60 @@ struct GlRenderer::Impl {
             }
     }
 
-    void Draw(const DrawItem& item, const Mat4& view, bool blended, GLuint targetTexture) {
+    // An opaque picture on the flat quad, facing the camera upright and landing on the frame pixel for
+    // pixel, copied into the frame (within the camera's scissor) instead of drawn; false when it does not
+    // land so, or the frame is multisampled (a copy cannot fill samples).
+    bool CopyPicture(const DrawItem& item, const CameraPass& pass, GLuint tex) {
+        const Material& m = *item.material;
+        if (!m.opaquePicture || !item.mesh->unitQuad || !m.texture || m.texture->renderTarget ||
+            tex == whiteTexture || (passFbo == drawFbo && samples > 0))
+            return false;
+        const Mat4 toClip = pass.projection * pass.view * *item.model;
+        auto onFrame = [&](float x, float y, Vec2& out) {
+            const Vec4 c = toClip * Vec4(x, y, 0, 1);
+            if (c.w <= 1e-6f) return false;
+            out = {float(pass.x0) + (c.x / c.w * 0.5f + 0.5f) * float(pass.x1 - pass.x0),
+                   float(pass.y0) + (c.y / c.w * 0.5f + 0.5f) * float(pass.y1 - pass.y0)};
+            return true;
+        };
+        Vec2 lo, hi, loHi, hiLo;  // the corners at uv (0,0), (1,1), (0,1), (1,0)
+        if (!onFrame(-0.5f, -0.5f, lo) || !onFrame(0.5f, 0.5f, hi) || !onFrame(-0.5f, 0.5f, loHi) ||
+            !onFrame(0.5f, -0.5f, hiLo))
+            return false;
+        constexpr float kPixel = 0.01f;  // how near pixel for pixel is
+        const float w = float(m.texture->width), h = float(m.texture->height);
+        const bool upright = std::abs(loHi.x - lo.x) < kPixel && std::abs(hiLo.y - lo.y) < kPixel &&
+                             std::abs(hiLo.x - hi.x) < kPixel && std::abs(loHi.y - hi.y) < kPixel;
+        if (!upright || std::abs(hi.x - lo.x - w) > kPixel || std::abs(hi.y - lo.y - h) > kPixel)
+            return false;
+        // On whole pixels, as the drawn quad's pixel centres would sample the picture's.
+        const float fx = lo.x - std::round(lo.x), fy = lo.y - std::round(lo.y);
+        if (std::abs(fx) > kPixel || std::abs(fy) > kPixel) return false;
+        const GLint x = GLint(std::lround(lo.x)), y = GLint(std::lround(lo.y));
+        if (!copyFbo) glGenFramebuffers(1, &copyFbo);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, copyFbo);
+        glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, tex, 0);
+        glBlitFramebuffer(0, 0, m.texture->width, m.texture->height, x, y, x + m.texture->width,
+                          y + m.texture->height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, passFbo);
+        return true;
+    }
+
+    void Draw(const DrawItem& item, const CameraPass& pass, bool blended, GLuint targetTexture) {
+        const Mat4& view = pass.view;
         const Material& m = *item.material;
         GLuint tex = m.texture ? TextureFor(m.texture) : whiteTexture;
         if (tex == targetTexture && tex != whiteTexture) return;  // a camera cannot read what it is drawing
         const double start = NowMs();
+        if (CopyPicture(item, pass, tex)) {
+            report.drawMs += NowMs() - start;
+            ++report.drawCalls;
+            return;
+        }
         const bool plain = !m.texture && !item.mesh->hasColors;
-        const Program& p = programs[std::size_t(m.shader) + (plain ? kLooks : 0)];
+        const bool asIs =
+            m.texture && m.shader != ShaderKind::Lit && !item.mesh->hasColors && m.color == Color::White();
+        const Program& p = programs[asIs ? kAsIs : std::size_t(m.shader) + (plain ? kLooks : 0)];
         UseProgram(p.id);
         BindTexture(tex);
         SetBlend(blended);
@@ -1504,6 +1567,9 @@ bool GlRenderer::Init(int samples, std::string& error) {
             if (!LinkProgram(names[i], kVertexShader, fragments[i], plain ? "#define PLAIN\n" : "",
                              impl_->programs[i + plain * Impl::kLooks], error))
                 return false;
+    if (!LinkProgram("Unlit (as is)", kVertexShader, kFlatFragmentShader, "#define AS_IS\n",
+                     impl_->programs[Impl::kAsIs], error))
+        return false;
     if (!LinkProgram("Smoothing", kEdgeVertexShader, kEdgeFragmentShader, "", impl_->smoothing, error))
         return false;
     // One pixel wide where the driver draws no wider lines: that still covers the pixel nearest the edge.
