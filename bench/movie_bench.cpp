@@ -5,6 +5,9 @@
 // starting cost when the first picture and the whole sound were decoded on the spot.
 // Goals: a playback frame at most 1.5 times the empty frame; a 30-s clip starts in under 20 ms.
 //
+//     movie_bench [--size WxH]   default 1280x720, where the intro is shown pixel for pixel; at other sizes
+//                                the picture is scaled to the screen
+//
 // A frame here is the game's update, the drawing and the read-back of the picture (off-screen, a frame is
 // finished only once its pixels are read). Times are wall clock; other programs on the machine show in
 // them, so run it a few times.
@@ -174,10 +177,21 @@ void Measure(const char* label, const std::string& file, const std::vector<doubl
 }  // namespace
 }  // namespace nf
 
-int main() {
+int main(int argc, char** argv) {
     using namespace nf;
     log::SetMinimumLevel(log::Level::Warning);
-    gPlatform = OpenBenchPlatform("movie_bench");
+    int width = 1280, height = 720;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--size" && i + 1 < argc && std::sscanf(argv[i + 1], "%dx%d", &width, &height) == 2 &&
+            width > 0 && height > 0) {
+            ++i;
+        } else {
+            std::fprintf(stderr, "usage: movie_bench [--size WxH]   default 1280x720\n");
+            return 2;
+        }
+    }
+    gPlatform = OpenBenchPlatform("movie_bench", width, height);
     if (!gPlatform) return 1;
     std::string error;
     if (!MovieDecoder::LoadLibraries(&error)) {
@@ -193,8 +207,8 @@ int main() {
     }
     double load[1] = {-1};
     getloadavg(load, 1);
-    std::printf("movie playback at 1280x720 off-screen, frames paced at 60 Hz (load average %.1f):\n",
-                load[0]);
+    std::printf("movie playback at %dx%d off-screen, frames paced at 60 Hz (load average %.1f):\n", width,
+                height, load[0]);
     const std::string intro = std::string(NETFOLD_CONTENT_DIR) + "/intro_large.mp4";
     if (std::filesystem::exists(intro))
         Measure("the intro", intro, empty);
