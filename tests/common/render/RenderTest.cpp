@@ -333,25 +333,53 @@ TEST_F(RenderTest, APictureChangedInPlaceShowsItsNewPixels) {
 }
 
 // A fine red and blue check drawn much smaller than its size is sampled from its smaller copies: purple,
-// not a flicker of one colour or the black of a picture missing its copies.
+// not a flicker of one colour or the black of a picture missing its copies. Drawn at one texel a pixel
+// (a sprite at its own size under a 2D camera, sampled from its full size alone) every pixel is one of
+// its texels, red or blue.
 TEST_F(RenderTest, APictureDrawnSmallShowsTheMeanOfItsPixels) {
-    MakeCamera({0, 0, -3}, Color::Black());
+    struct Case {
+        const char* name;
+        bool orthographic;
+        float scale;  // of the quad, in units: a unit is a pixel under the orthographic camera
+        bool mean;
+    } cases[] = {
+        {"small, in perspective", false, 0.15f, true},
+        {"small, orthographic", true, 13, true},
+        {"one texel a pixel, orthographic", true, 64, false},
+    };
+    Camera* cam = MakeCamera({0, 0, -3}, Color::Black());
+    cam->orthographicSize = kHeight / 2.0f;
     auto check = std::make_shared<Texture>();
     check->name = "check";
     check->width = 64;
-    check->height = 32;
+    check->height = 64;
     for (int y = 0; y < check->height; ++y)
         for (int x = 0; x < check->width; ++x)
             for (int v : {(x + y) % 2 ? 255 : 0, 0, (x + y) % 2 ? 0 : 255, 255})
                 check->rgba.push_back(std::uint8_t(v));
-    auto shows = MakeMaterial(ShaderKind::Unlit, Color::White());
+    auto shows = MakeMaterial(ShaderKind::Sprite, Color::White());
     shows->texture = check;
-    MakeRenderer("Check", Mesh::Quad(), shows)->transform().setLocalScale({0.15f, 0.15f, 1});
-    Draw();
-    Rgba c = At(kWidth / 2, kHeight / 2);
-    EXPECT_NEAR(c.r, 128, 12);
-    EXPECT_NEAR(c.b, 128, 12);
-    EXPECT_EQ(c.g, 0);
+    MeshRenderer* quad = MakeRenderer("Check", Mesh::Quad(), shows);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        cam->orthographic = c.orthographic;
+        quad->transform().setLocalScale({c.scale, c.scale, 1});
+        Draw(std::string("_") + c.name);
+        if (c.mean) {
+            for (int y = kHeight / 2 - 3; y < kHeight / 2 + 3; ++y)
+                for (int x = kWidth / 2 - 3; x < kWidth / 2 + 3; ++x) {
+                    const Rgba p = At(x, y);
+                    EXPECT_TRUE(std::abs(p.r - 128) <= 30 && std::abs(p.b - 128) <= 30 && p.g == 0)
+                        << "at " << x << "," << y << ": " << p.r << "," << p.g << "," << p.b;
+                }
+        } else {
+            int mixed = 0;
+            for (int y = kHeight / 2 - 8; y < kHeight / 2 + 8; ++y)
+                for (int x = kWidth / 2 - 8; x < kWidth / 2 + 8; ++x)
+                    mixed += At(x, y).r > 40 && At(x, y).b > 40;
+            EXPECT_EQ(mixed, 0) << "pixels mixing red and blue";
+        }
+    }
 }
 
 // Asked to get ready, the renderer draws its first frame as usual and warms up in the second; what it

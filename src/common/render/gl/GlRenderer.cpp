@@ -41,6 +41,10 @@ constexpr std::uint64_t kEvictAfterFrames = 600;
 // large sprite sheet costs a few frames a few milliseconds each while the old scene fades out, rather
 // than one long frame as the new one appears.
 constexpr std::size_t kUploadAheadBytesPerFrame = 3u << 20;
+// A picture drawn with at most this many of its texels to a pixel is sampled from its full size alone: its
+// smaller copies would add little (none at one texel a pixel or fewer), and choosing between them costs
+// the software driver about half of each sprite pixel. The 1x art on a 720-row screen is drawn at 1.07.
+constexpr float kFullSizeUpTo = 1.2f;
 // Neighbouring triangles closer than this to coplanar share a smooth surface; sharper folds get a line.
 const float kCreaseCos = std::cos(30.0f * kDegToRad);
 // Light on a face: ambient plus key times its diffuse term. The light comes from above and in front of the
@@ -148,6 +152,23 @@ std::vector<std::uint8_t> FindOutlines(const std::vector<Vec3>& corners) {
     return outline;
 }
 
+// How fast u and v change along a triangle at most, per unit of its corners' space: the lengths of their
+// gradients in its plane. Zero for a sliver.
+Vec2 UvRate(const Vec3* p, const Vec2* uvs, const std::uint32_t* index) {
+    const Vec3 e1 = p[1] - p[0], e2 = p[2] - p[0];
+    const Vec2 d1 = uvs[index[1]] - uvs[index[0]], d2 = uvs[index[2]] - uvs[index[0]];
+    const float a = glm::dot(e1, e1), b = glm::dot(e1, e2), c = glm::dot(e2, e2);
+    const float det = a * c - b * b;
+    if (!(det > 1e-12f * a * c) || !std::isfinite(det)) return Vec2(0);
+    // The gradient g of a coordinate in the plane meets g.e1 = d1 and g.e2 = d2.
+    Vec2 rate;
+    for (int k = 0; k < 2; ++k) {
+        const float x = (c * d1[k] - b * d2[k]) / det, y = (a * d2[k] - b * d1[k]) / det;
+        rate[k] = glm::length(x * e1 + y * e2);
+    }
+    return rate;
+}
+
 struct GpuMesh {
     GLuint vao = 0, vbo = 0;
     std::uint64_t version = 0;
@@ -156,6 +177,10 @@ struct GpuMesh {
         GLsizei count = 0;
     };
     std::vector<Range> submeshes;
+    // For each submesh, how fast its texture coordinates (u, v) change along it at most, per unit of the
+    // mesh's own space: with the picture's size, the texels a unit spans.
+    std::vector<Vec2> uvRate;
+    bool flat = false;  // every corner at the same z (sprites, text): its x and y axes say its scale
     // The outlines as line segments, after all the triangles (what the smoothing pass draws).
     Range lines;
     bool hasColors = false;
@@ -333,6 +358,8 @@ struct GlRenderer::Impl {
     std::array<Program, 2 * kLooks + 1> programs;
     Program smoothing;
     GLuint whiteTexture = 0;
+    // Bound in place of a picture's own sampling where its smaller copies are not needed (kFullSizeUpTo).
+    GLuint fullSizeSampler = 0;
     int requestedSamples = kFrameSamplesDefault;
     int maxSamples = 0;
 
@@ -379,6 +406,7 @@ struct GlRenderer::Impl {
         GLuint program = ~0u;
         int blend = -1, depthTest = -1, depthWrite = -1, cull = -1, frontFaceCw = -1;
         GLuint texture = ~0u;
+        GLuint sampler = ~0u;
         GLuint vao = ~0u;
     } state;
 
@@ -390,6 +418,7 @@ struct GlRenderer::Impl {
             if (p.id) glDeleteProgram(p.id);
         if (smoothing.id) glDeleteProgram(smoothing.id);
         if (whiteTexture) glDeleteTextures(1, &whiteTexture);
+        if (fullSizeSampler) glDeleteSamplers(1, &fullSizeSampler);
         ReleaseFrame();
     }
 
@@ -560,6 +589,7 @@ struct GlRenderer::Impl {
         UseProgram(smoothing.id);
         glUniform2f(smoothing.texel, 1.0f / float(w), 1.0f / float(h));
         BindTexture(frameCopy);
+        BindSampler(0);
     }
 
     // --- uploads
@@ -604,6 +634,17 @@ struct GlRenderer::Impl {
         if (badIndex && reportedBadMeshes.insert(mesh.resourceId.value()).second)
             log::Error("Mesh " + mesh.name + ": triangles with vertex numbers beyond its " +
                        std::to_string(n) + " vertices are not drawn");
+
+        g.uvRate.assign(g.submeshes.size(), Vec2(0));
+        if (hasUvs) {
+            for (std::size_t s = 0; s < g.submeshes.size(); ++s)
+                for (GLint c = g.submeshes[s].first; c + 2 < g.submeshes[s].first + g.submeshes[s].count;
+                     c += 3)
+                    g.uvRate[s] = glm::max(g.uvRate[s], UvRate(&corners[std::size_t(c)], &mesh.uvs[0],
+                                                               &cornerIndex[std::size_t(c)]));
+        }
+        g.flat = !corners.empty();
+        for (const Vec3& p : corners) g.flat = g.flat && p.z == corners[0].z;
 
         std::vector<std::uint8_t> outline = FindOutlines(corners);
         std::vector<Vertex> vertices(corners.size());
@@ -989,6 +1030,7 @@ struct GlRenderer::Impl {
         };
         makePicture(4, 4, true);
         makePicture(6, 3, true);
+        const std::size_t mipmapped = pictures.size();  // pictures[1, mipmapped) have smaller copies
         makePicture(4, 4, false);
         makePicture(6, 3, false);
 
@@ -1057,15 +1099,20 @@ struct GlRenderer::Impl {
                 if (overlay && look != kAsIs && look % kLooks == std::size_t(ShaderKind::Lit)) continue;
                 for (bool blended : {false, true})
                     for (bool depthTest : {true, false})
-                        for (GLuint picture : pictures) {
-                            if ((plain && picture != whiteTexture) || (overlay && !blended)) continue;
-                            BindTexture(picture);
-                            SetBlend(blended);
-                            SetDepthTest(depthTest);
-                            SetDepthWrite(!blended);
-                            glDrawArrays(GL_TRIANGLES, 0, 3);
-                            ++drawn;
-                        }
+                        for (std::size_t i = 0; i < pictures.size(); ++i)
+                            for (GLuint sampler : {GLuint(0), fullSizeSampler}) {
+                                const GLuint picture = pictures[i];
+                                if ((plain && picture != whiteTexture) || (overlay && !blended)) continue;
+                                // Pictures with smaller copies are also drawn from their full size alone.
+                                if (sampler && (i == 0 || i >= mipmapped)) continue;
+                                BindTexture(picture);
+                                BindSampler(sampler);
+                                SetBlend(blended);
+                                SetDepthTest(depthTest);
+                                SetDepthWrite(!blended);
+                                glDrawArrays(GL_TRIANGLES, 0, 3);
+                                ++drawn;
+                            }
             }
             // The smoothing pass, over a frame like this one, reading a copy of it.
             if (&buf == &buffers[0] && edgePass) {
@@ -1096,6 +1143,7 @@ struct GlRenderer::Impl {
         }
         for (std::size_t i = 1; i < pictures.size(); ++i) glDeleteTextures(1, &pictures[i]);
         state.texture = ~0u;
+        BindSampler(0);
         glBindFramebuffer(GL_FRAMEBUFFER, drawFbo);
         return drawn;
     }
@@ -1103,6 +1151,9 @@ struct GlRenderer::Impl {
     // --- state
     void BindVao(GLuint vao) {
         if (state.vao != vao) glBindVertexArray(state.vao = vao);
+    }
+    void BindSampler(GLuint sampler) {
+        if (state.sampler != sampler) glBindSampler(0, state.sampler = sampler);
     }
     void BindTexture(GLuint tex) {
         if (state.texture != tex) {
@@ -1314,9 +1365,24 @@ struct GlRenderer::Impl {
         return true;
     }
 
+    // At most how many texels of the picture one pixel of this drawing spans, for a flat mesh seen by an
+    // orthographic camera (sprites, text); infinity for anything else (its smaller copies stay in use).
+    static float TexelsPerPixel(const DrawItem& item, const CameraPass& pass, const Texture& t) {
+        constexpr float kUnknown = std::numeric_limits<float>::infinity();
+        if (!pass.cam->orthographic || !item.mesh->flat) return kUnknown;
+        const Mat4 toClip = pass.projection * pass.view * *item.model;
+        const Vec2 half(float(pass.x1 - pass.x0) * 0.5f, float(pass.y1 - pass.y0) * 0.5f);
+        // Pixels a unit of the mesh's x and y spans; the shorter one is where the picture shrinks most.
+        const float pixels =
+            std::min(glm::length(Vec2(toClip[0]) * half), glm::length(Vec2(toClip[1]) * half));
+        if (!(pixels > 0)) return kUnknown;
+        const Vec2 rate = item.mesh->uvRate[std::size_t(item.submesh)];
+        return std::max(rate.x * float(t.width), rate.y * float(t.height)) / pixels;
+    }
+
     void Draw(const DrawItem& item, const CameraPass& pass, bool blended, GLuint targetTexture) {
-        const Mat4& view = pass.view;
         const Material& m = *item.material;
+        const Mat4& view = pass.view;
         GLuint tex = m.texture ? TextureFor(m.texture) : whiteTexture;
         if (tex == targetTexture && tex != whiteTexture) return;  // a camera cannot read what it is drawing
         const double start = NowMs();
@@ -1331,6 +1397,10 @@ struct GlRenderer::Impl {
         const Program& p = programs[asIs ? kAsIs : std::size_t(m.shader) + (plain ? kLooks : 0)];
         UseProgram(p.id);
         BindTexture(tex);
+        const Texture* picture = m.texture.get();
+        const bool fullSize = picture && !picture->renderTarget && picture->linearFilter &&
+                              picture->mipmaps && TexelsPerPixel(item, pass, *picture) <= kFullSizeUpTo;
+        BindSampler(fullSize ? fullSizeSampler : 0);
         SetBlend(blended);
         SetDepthTest(m.depthTest);
         SetDepthWrite(!blended);
@@ -1582,6 +1652,11 @@ bool GlRenderer::Init(int samples, std::string& error) {
     impl_->BindTexture(impl_->whiteTexture);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
     Impl::SetSampling(false, false);
+    glGenSamplers(1, &impl_->fullSizeSampler);
+    glSamplerParameteri(impl_->fullSizeSampler, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glSamplerParameteri(impl_->fullSizeSampler, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glSamplerParameteri(impl_->fullSizeSampler, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glSamplerParameteri(impl_->fullSizeSampler, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
 
     glGetIntegerv(GL_MAX_SAMPLES, &impl_->maxSamples);
     impl_->requestedSamples = samples < 0 ? kFrameSamplesDefault : samples;
