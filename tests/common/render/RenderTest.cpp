@@ -382,6 +382,39 @@ TEST_F(RenderTest, APictureDrawnSmallShowsTheMeanOfItsPixels) {
     }
 }
 
+// A table of one colour filling the whole view behind everything else is the same picture whether it is
+// drawn or the view cleared to its colour (which the renderer does, as it costs next to nothing); what lies
+// under the table stays hidden, and past its edges the camera's own background shows.
+TEST_F(RenderTest, ATableFillingTheViewHidesWhatIsUnderIt) {
+    struct Case {
+        const char* name;
+        float cameraHeight;
+        float cubeHeight;  // of its centre; it is a unit cube
+        bool cubeShows;
+        bool tableAtCorner;
+        int drawCalls;
+    } cases[] = {
+        {"a cube on the table", 5, 0.5f, true, true, 1},
+        {"a cube under the table", 5, -1, false, true, 2},
+        {"a cube sunk halfway into the table", 5, 0, true, true, 2},
+        {"the table seen whole, with a rim of sky", 12, 0.5f, true, false, 2},
+    };
+    const Color table{0.96f, 0.9f, 0.78f, 1};
+    Camera* cam = MakeCamera({0, 5, 0});
+    cam->transform().setRotation(EulerToQuat({90, 0, 0}));
+    MakeRenderer("Table", Mesh::Plane(), MakeMaterial(ShaderKind::Unlit, table));
+    MeshRenderer* cube = MakeRenderer("Cube", Mesh::Cube(), MakeMaterial(ShaderKind::Unlit, kRed));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        cam->transform().setPosition({0, c.cameraHeight, 0});
+        cube->transform().setPosition({0, c.cubeHeight, 0});
+        Draw(std::string("_") + c.name);
+        ExpectColor(At(kWidth / 2, kHeight / 2), c.cubeShows ? kRed : table, "centre");
+        ExpectColor(At(1, 1), c.tableAtCorner ? table : kBackground, "corner");
+        EXPECT_EQ(platform->lastRenderReport().drawCalls, c.drawCalls);
+    }
+}
+
 // Asked to get ready, the renderer draws its first frame as usual and warms up in the second; what it
 // draws afterwards is untouched by the throwaway drawing.
 TEST_F(RenderTest, WarmsUpInItsSecondFrameWhenAsked) {

@@ -169,6 +169,47 @@ Vec2 UvRate(const Vec3* p, const Vec2* uvs, const std::uint32_t* index) {
     return rate;
 }
 
+// Whether six triangle corners make one flat convex four-sided shape, covered once by its two triangles;
+// if so `out` has its corners in order round it.
+bool FlatQuad(const std::vector<Vec3>& corners, std::array<Vec3, 4>& out) {
+    if (corners.size() != 6) return false;
+    std::vector<Vec3> unique;
+    for (const Vec3& p : corners)
+        if (std::find(unique.begin(), unique.end(), p) == unique.end()) unique.push_back(p);
+    if (unique.size() != 4) return false;
+    const Vec3 n = glm::cross(corners[1] - corners[0], corners[2] - corners[0]);
+    const float size = glm::length(n);
+    if (!(size > 1e-12f) || !std::isfinite(size)) return false;
+    const Vec3 normal = n / size;
+    for (const Vec3& p : unique)
+        if (std::abs(glm::dot(p - corners[0], normal)) > 1e-5f * std::sqrt(size)) return false;
+    // In order of angle round their middle, seen along the normal.
+    const Vec3 middle = (unique[0] + unique[1] + unique[2] + unique[3]) * 0.25f;
+    const Vec3 u = glm::normalize(unique[0] - middle), v = glm::cross(normal, u);
+    std::sort(unique.begin(), unique.end(), [&](const Vec3& a, const Vec3& b) {
+        return std::atan2(glm::dot(a - middle, v), glm::dot(a - middle, u)) <
+               std::atan2(glm::dot(b - middle, v), glm::dot(b - middle, u));
+    });
+    float area = 0;
+    for (int i = 0; i < 4; ++i) {
+        const Vec3 turn =
+            glm::cross(unique[std::size_t(i)] - middle, unique[std::size_t((i + 1) % 4)] - middle);
+        const Vec3 edgeTurn = glm::cross(unique[std::size_t((i + 1) % 4)] - unique[std::size_t(i)],
+                                         unique[std::size_t((i + 2) % 4)] - unique[std::size_t((i + 1) % 4)]);
+        if (glm::dot(edgeTurn, normal) <= 0) return false;  // not convex
+        area += glm::dot(turn, normal) * 0.5f;
+    }
+    // The two triangles cover it exactly once: their areas add up to its own.
+    float triangles = 0;
+    for (int t = 0; t < 2; ++t)
+        triangles += glm::length(glm::cross(corners[std::size_t(3 * t + 1)] - corners[std::size_t(3 * t)],
+                                            corners[std::size_t(3 * t + 2)] - corners[std::size_t(3 * t)])) *
+                     0.5f;
+    if (std::abs(triangles - area) > 1e-4f * area) return false;
+    std::copy(unique.begin(), unique.end(), out.begin());
+    return true;
+}
+
 struct GpuMesh {
     GLuint vao = 0, vbo = 0;
     std::uint64_t version = 0;
@@ -181,13 +222,18 @@ struct GpuMesh {
     // mesh's own space: with the picture's size, the texels a unit spans.
     std::vector<Vec2> uvRate;
     bool flat = false;  // every corner at the same z (sprites, text): its x and y axes say its scale
+    // A mesh that is one flat convex four-sided shape (two triangles, such as a table) has its corners
+    // here in order round it; `quad` says whether it is one.
+    bool quad = false;
+    std::array<Vec3, 4> quadCorners{};
     // The outlines as line segments, after all the triangles (what the smoothing pass draws).
     Range lines;
     bool hasColors = false;
     // The corners and picture corners of Mesh::Quad: a picture on it can be copied, not drawn.
     bool unitQuad = false;
     Vec3 centre{0, 0, 0};
-    float radius = 0;  // of a sphere about `centre` holding every corner
+    float radius = 0;               // of a sphere about `centre` holding every corner
+    Vec3 lo{0, 0, 0}, hi{0, 0, 0};  // a box holding every corner
     std::uint64_t lastUsed = 0;
 };
 
@@ -703,6 +749,9 @@ struct GlRenderer::Impl {
             for (const Vec3& p : corners) lo = glm::min(lo, p), hi = glm::max(hi, p);
         }
         g.centre = (lo + hi) * 0.5f;
+        g.lo = lo;
+        g.hi = hi;
+        g.quad = FlatQuad(corners, g.quadCorners);
         g.radius = 0;
         for (const Vec3& p : corners) g.radius = std::max(g.radius, glm::distance(p, g.centre));
 
@@ -1186,9 +1235,61 @@ struct GlRenderer::Impl {
         int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
         Mat4 view{1.0f}, projection{1.0f};
         std::vector<DrawItem> opaque, transparent;
+        // An opaque flat colour that fills the whole view behind everything else the camera draws (the
+        // table): the viewport is cleared to it instead of drawing it, which costs the software driver next
+        // to nothing where drawing it costs as much as any other picture filling the screen.
+        bool hasBackdrop = false;
+        Color backdrop;
         std::uint64_t signature = 0;
         bool empty() const { return x1 <= x0 || y1 <= y0; }
     };
+
+    // Whether `item` (opaque, of one colour) fills the pass's whole view and nothing else in it lies
+    // behind it: then clearing to its colour gives the same picture as drawing it.
+    static bool IsBackdrop(const CameraPass& pass, const DrawItem& item) {
+        const Material& m = *item.material;
+        if (m.shader != ShaderKind::Unlit || m.texture || item.mesh->hasColors || !m.depthTest ||
+            !item.mesh->quad || item.mesh->submeshes.size() != 1)
+            return false;
+        std::array<Vec3, 4> q;
+        for (std::size_t i = 0; i < 4; ++i) q[i] = Vec3(*item.model * Vec4(item.mesh->quadCorners[i], 1));
+        Vec3 normal = glm::cross(q[1] - q[0], q[2] - q[1]);
+        const float size = glm::length(normal);
+        if (!(size > 0) || !std::isfinite(size)) return false;
+        normal /= size;
+        // Every corner of the view sees it, between the near and far planes.
+        const Mat4 toWorld = glm::inverse(pass.projection * pass.view);
+        for (Vec2 c : {Vec2(-1, -1), Vec2(1, -1), Vec2(1, 1), Vec2(-1, 1)}) {
+            const Vec4 nearH = toWorld * Vec4(c, -1, 1), farH = toWorld * Vec4(c, 1, 1);
+            if (nearH.w == 0 || farH.w == 0) return false;
+            const Vec3 from = Vec3(nearH) / nearH.w, to = Vec3(farH) / farH.w;
+            const float a = glm::dot(from - q[0], normal), b = glm::dot(to - q[0], normal);
+            if (!(a * b < 0)) return false;  // the plane is not between them
+            const Vec3 hit = from + (to - from) * (a / (a - b));
+            for (std::size_t i = 0; i < 4; ++i)
+                if (glm::dot(glm::cross(q[(i + 1) % 4] - q[i], hit - q[i]), normal) < 0) return false;
+        }
+        // The eye's side of it: everything else must lie there, or under it by less than half a pixel
+        // (a card lying on the table a hair too low), so that nothing it would hide shows. Anything
+        // ignoring depth could be drawn over by it, so it must stay a drawing too.
+        const Vec3 eye = Vec3(glm::inverse(pass.view)[3]);
+        const float eyeSide = glm::dot(eye - q[0], normal) > 0 ? 1.0f : -1.0f;
+        const Mat4 toClip = pass.projection * pass.view;
+        const float pixelsHigh = float(pass.y1 - pass.y0) * std::abs(pass.projection[1][1]);
+        for (const auto* items : {&pass.opaque, &pass.transparent})
+            for (const DrawItem& other : *items) {
+                if (&other == &item) continue;
+                if (!other.material->depthTest) return false;
+                const Vec3 lo = other.mesh->lo, hi = other.mesh->hi;
+                for (int k = 0; k < 8; ++k) {
+                    const Vec3 corner(k & 1 ? hi.x : lo.x, k & 2 ? hi.y : lo.y, k & 4 ? hi.z : lo.z);
+                    const Vec3 p = Vec3(*other.model * Vec4(corner, 1));
+                    const float halfPixel = std::abs((toClip * Vec4(p, 1)).w) / pixelsHigh;  // in units there
+                    if (glm::dot(p - q[0], normal) * eyeSide < -halfPixel) return false;
+                }
+            }
+        return true;
+    }
 
     CameraPass Collect(Camera& cam, const std::vector<VisibleRenderer>& visible, Vec2 targetSize) {
         CameraPass pass;
@@ -1250,6 +1351,14 @@ struct GlRenderer::Impl {
             if (a.depth != b.depth) return a.depth > b.depth;
             return a.sequence < b.sequence;
         });
+        if (cam.clearFlags != CameraClear::Nothing)
+            for (auto it = pass.opaque.begin(); it != pass.opaque.end(); ++it)
+                if (IsBackdrop(pass, *it)) {
+                    pass.hasBackdrop = true;
+                    pass.backdrop = it->material->color;
+                    pass.opaque.erase(it);
+                    break;
+                }
         return pass;
     }
 
@@ -1286,8 +1395,8 @@ struct GlRenderer::Impl {
         glScissor(x0, y0, x1 - x0, y1 - y0);
         if (cam.clearFlags != CameraClear::Nothing) {
             GLbitfield bits = GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT;
-            if (cam.clearFlags == CameraClear::SolidColor) {
-                const Color& c = cam.backgroundColor;
+            if (cam.clearFlags == CameraClear::SolidColor || pass.hasBackdrop) {
+                const Color& c = pass.hasBackdrop ? pass.backdrop : cam.backgroundColor;
                 glClearColor(c.r, c.g, c.b, c.a);
                 bits |= GL_COLOR_BUFFER_BIT;
             }
