@@ -261,6 +261,7 @@ struct MovieDecoder::Impl {
     float aspect = 1;
     int soundRate = 0;
     int soundChannels = 0;
+    int pictureWidth = 0, pictureHeight = 0;  // 0: the movie's own
 
     ~Impl() {
         if (scaler) ff->sws_freeContext(scaler);
@@ -277,9 +278,10 @@ struct MovieDecoder::Impl {
     }
 
     bool Convert(const AVFrame& f, MovieFrame& out, std::string& why) {
-        const int w = f.width, h = f.height;
-        scaler = ff->sws_getCachedContext(scaler, w, h, AVPixelFormat(f.format), w, h, AV_PIX_FMT_RGBA,
-                                          SWS_BILINEAR, nullptr, nullptr, nullptr);
+        const bool ownSize = pictureWidth <= 0 || pictureHeight <= 0;
+        const int w = ownSize ? f.width : pictureWidth, h = ownSize ? f.height : pictureHeight;
+        scaler = ff->sws_getCachedContext(scaler, f.width, f.height, AVPixelFormat(f.format), w, h,
+                                          AV_PIX_FMT_RGBA, SWS_BILINEAR, nullptr, nullptr, nullptr);
         if (!scaler) {
             const char* name = ff->av_get_pix_fmt_name(AVPixelFormat(f.format));
             why = std::string("cannot convert ") + (name ? name : "unknown") + " pictures";
@@ -297,7 +299,7 @@ struct MovieDecoder::Impl {
         std::uint8_t* dst[4] = {out.rgba.data() + std::size_t(h - 1) * std::size_t(w) * 4, nullptr, nullptr,
                                 nullptr};
         int dstStride[4] = {-w * 4, 0, 0, 0};
-        ff->sws_scale(scaler, f.data, f.linesize, 0, h, dst, dstStride);
+        ff->sws_scale(scaler, f.data, f.linesize, 0, f.height, dst, dstStride);
         return true;
     }
 };
@@ -364,6 +366,12 @@ bool MovieDecoder::Open(const std::string& path, std::string* error) {
 }
 
 bool MovieDecoder::isOpen() const { return impl_ != nullptr; }
+void MovieDecoder::setPictureSize(int width, int height) {
+    if (!impl_) return;
+    impl_->pictureWidth = std::max(width, 0);
+    impl_->pictureHeight = std::max(height, 0);
+}
+
 int MovieDecoder::width() const { return impl_ ? impl_->video.codec->width : 0; }
 int MovieDecoder::height() const { return impl_ ? impl_->video.codec->height : 0; }
 float MovieDecoder::displayAspect() const { return impl_ ? impl_->aspect : 1.0f; }

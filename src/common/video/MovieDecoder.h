@@ -49,6 +49,9 @@ class MovieDecoder {
     double duration() const;
     bool hasAudio() const;
 
+    // The size pictures come at from the next one on, scaled as they are converted (0, 0: the movie's own).
+    void setPictureSize(int width, int height);
+
     // The next frame in presentation order. False at the end of the video, or on a decoding error (then
     // error() says what went wrong; it stays empty at a clean end).
     bool NextFrame(MovieFrame& out);

@@ -56,6 +56,7 @@ struct MoviePlayer::Playback {
     bool cancelOnTouch = false;
     std::uint64_t startFrame = 0;
     double clock = 0;
+    glm::ivec2 decoded{-1, -1};  // the size the reader was last asked to decode at
 };
 
 MoviePlayer::MoviePlayer(World& world) : world_(world) {}
@@ -97,7 +98,12 @@ MovieOperation MoviePlayer::Start(const std::string& file, bool cancelOnTouch, C
     std::string path = FindContentFile(file);
     if (path.empty()) path = file;
     std::string error;
-    if (!p->reader.Open(path, &error)) {
+    const Vec2 screenSize = world_.screenSize();
+    auto sizing = [screenSize](int width, int height, float aspect) {
+        const glm::ivec2 size = PictureOnScreen(screenSize, width, height, aspect).decoded;
+        return std::pair<int, int>(size.x, size.y);
+    };
+    if (!p->reader.Open(path, &error, sizing)) {
         std::error_code ec;
         if (!std::filesystem::exists(path, ec))
             error = "Movie " + file + ": no such file in the content folders";
@@ -170,19 +176,44 @@ void MoviePlayer::ScreenGone(MovieScreen* screen) {
     if (current_ && current_->screen.get() == screen) Finish(true, {}, false);
 }
 
+MoviePlayer::Placement MoviePlayer::PictureOnScreen(Vec2 screen, int width, int height, float aspect) {
+    Placement out;
+    if (screen.x < 1 || screen.y < 1 || width <= 0 || height <= 0) return out;
+    aspect = std::max(aspect, 1e-3f);
+    // As large as fits, with bars on the two sides that are left over.
+    const Vec2 fit =
+        screen.x / screen.y > aspect ? Vec2(screen.y * aspect, screen.y) : Vec2(screen.x, screen.x / aspect);
+    // Whole pixels, centred on whole pixels: as many left over as the screen has, less an even number.
+    const int sw = int(std::lround(screen.x)), sh = int(std::lround(screen.y));
+    int w = std::clamp(int(std::lround(fit.x)), 1, sw), h = std::clamp(int(std::lround(fit.y)), 1, sh);
+    if ((sw - w) % 2 != 0) w = w > 1 ? w - 1 : w + 1;
+    if ((sh - h) % 2 != 0) h = h > 1 ? h - 1 : h + 1;
+    out.shown = {w, h};
+    // Decoded at that size, the picture is copied to the screen as it is: scaling it there costs a
+    // software driver every pixel of the screen, at 60 frames a second, where the decoder scales each
+    // picture once. Past a tablet's size, the memory of the pictures waiting would be too much.
+    const bool ownSize = std::abs(fit.x - float(width)) < 1 && std::abs(fit.y - float(height)) < 1;
+    out.decoded = ownSize || w * h > kMaxDecodedPixels ? glm::ivec2(width, height) : out.shown;
+    if (ownSize) out.shown = out.decoded;
+    return out;
+}
+
 void MoviePlayer::Fit() {
     Playback& p = *current_;
     const Vec2 s = world_.screenSize();
     if (s.x <= 0 || s.y <= 0) return;
     if (Camera* cam = p.camera.get()) cam->orthographicSize = s.y * 0.5f;  // one unit per pixel
-    // As large as fits, with bars on the two sides that are left over.
-    const float aspect = std::max(p.reader.displayAspect(), 1e-3f);
-    Vec2 size = s.x / s.y > aspect ? Vec2(s.y * aspect, s.y) : Vec2(s.x, s.x / aspect);
-    if (MovieScreen* screen = p.screen.get()) screen->transform().setLocalScale({size.x, size.y, 1});
-    // Shown pixel for pixel, the picture needs no filtering, which costs a software driver dearly on
-    // every pixel of the screen.
-    const bool oneToOne = std::abs(size.x - float(p.reader.width())) < 0.5f &&
-                          std::abs(size.y - float(p.reader.height())) < 0.5f;
+    const Placement place = PictureOnScreen(s, p.reader.width(), p.reader.height(), p.reader.displayAspect());
+    if (MovieScreen* screen = p.screen.get())
+        screen->transform().setLocalScale({float(place.shown.x), float(place.shown.y), 1});
+    if (place.decoded != p.decoded) {
+        p.decoded = place.decoded;
+        p.reader.setPictureSize(place.decoded.x, place.decoded.y);
+    }
+    // Shown pixel for pixel, the picture needs no filtering (and is copied, not drawn); until pictures of
+    // a new size come (the screen turned), it is scaled.
+    const bool oneToOne =
+        p.texture && p.texture->width == place.shown.x && p.texture->height == place.shown.y;
     if (p.texture && p.texture->linearFilter == oneToOne) {
         p.texture->linearFilter = !oneToOne;
         ++p.texture->version;

@@ -89,6 +89,16 @@ class MoviePlayer : public WorldService {
     void Advance(World& world) override;
     int order() const override { return 20; }  // after the audio, whose position is the clock
 
+    // Where a movie's picture goes on a screen: `shown`, its size on the screen in whole pixels, centred
+    // (the bars either side even), and `decoded`, the size its pictures are decoded at: the shown size,
+    // so that they are copied to the screen as they are, unless that is bigger than kMaxDecodedPixels (then
+    // the movie's own size, scaled as it is drawn).
+    struct Placement {
+        glm::ivec2 shown{0, 0}, decoded{0, 0};
+    };
+    static constexpr int kMaxDecodedPixels = 2560 * 1200;
+    static Placement PictureOnScreen(Vec2 screen, int width, int height, float aspect);
+
   private:
     friend class MovieScreen;
     struct Playback;

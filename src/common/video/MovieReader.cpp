@@ -31,7 +31,16 @@ struct MovieReader::Shared {
 
     std::thread thread;
 
-    bool WantPicture() const { return !picturesDone && int(pictures.size()) < kPicturesAhead; }
+    int pictureWidth = 0, pictureHeight = 0;  // asked for (0: the movie's own)
+    int ownWidth = 0, ownHeight = 0;
+
+    int PicturesAhead() const {
+        const std::size_t w = std::size_t(pictureWidth > 0 ? pictureWidth : ownWidth);
+        const std::size_t h = std::size_t(pictureHeight > 0 ? pictureHeight : ownHeight);
+        const std::size_t bytes = std::max<std::size_t>(w * h * 4, 1);
+        return int(std::clamp<std::size_t>(kPictureBytesAhead / bytes, 2, kPicturesAhead));
+    }
+    bool WantPicture() const { return !picturesDone && int(pictures.size()) < PicturesAhead(); }
     bool WantSound() const { return hasSound && !soundDone && sound.size() - soundHead < soundLimit; }
 };
 
@@ -99,12 +108,19 @@ MovieReader::~MovieReader() {
     if (shared_->thread.joinable()) shared_->thread.join();
 }
 
-bool MovieReader::Open(const std::string& path, std::string* error) {
+bool MovieReader::Open(const std::string& path, std::string* error, const PictureSizing& sizing) {
     auto s = std::make_shared<Shared>();
     if (!s->decoder.Open(path, error)) return false;
     width_ = s->decoder.width();
     height_ = s->decoder.height();
     aspect_ = s->decoder.displayAspect();
+    s->ownWidth = width_;
+    s->ownHeight = height_;
+    if (sizing) {
+        const auto [w, h] = sizing(width_, height_, aspect_);
+        s->pictureWidth = std::max(w, 0);
+        s->pictureHeight = std::max(h, 0);
+    }
     frameDuration_ = s->decoder.frameDuration();
     s->hasSound = s->decoder.hasAudio() && s->decoder.soundRate() > 0;
     if (s->hasSound) {
@@ -128,6 +144,14 @@ void MovieReader::setWaitForDue(bool wait) {
     shared_->waitForDue = wait;
 }
 
+void MovieReader::setPictureSize(int width, int height) {
+    if (!shared_) return;
+    std::lock_guard lock(shared_->mutex);
+    shared_->pictureWidth = std::max(width, 0);
+    shared_->pictureHeight = std::max(height, 0);
+    shared_->changed.notify_all();
+}
+
 void MovieReader::Run() {
     Shared& s = *shared_;
     bool soundOpen = false;
@@ -144,9 +168,11 @@ void MovieReader::Run() {
             frame.rgba = std::move(s.spare.back());
             s.spare.pop_back();
         }
+        const int pictureWidth = s.pictureWidth, pictureHeight = s.pictureHeight;
         lock.unlock();
 
         if (picture) {
+            s.decoder.setPictureSize(pictureWidth, pictureHeight);
             const bool ok = s.decoder.NextFrame(frame);
             std::lock_guard hold(s.mutex);
             if (ok) {
@@ -195,7 +221,7 @@ bool MovieReader::TakeDue(double clock, MovieFrame& out) {
     if (s.waitForDue)
         s.changed.wait(lock, [&] {
             return s.picturesDone || (!s.pictures.empty() && s.pictures.back().time > clock) ||
-                   int(s.pictures.size()) >= kPicturesAhead;
+                   int(s.pictures.size()) >= s.PicturesAhead();
         });
     if (s.pictures.empty() || s.pictures.front().time > clock) return false;
     if (!out.rgba.empty()) s.spare.push_back(std::move(out.rgba));

@@ -6,8 +6,11 @@
 // there the reader waits for the picture (and the sound) that is due, so every run shows the same frames.
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "common/audio/AudioClip.h"
 #include "common/video/MovieDecoder.h"
@@ -17,18 +20,27 @@ namespace nf {
 class MovieReader {
   public:
     static constexpr int kPicturesAhead = 4;
+    // Fewer pictures wait when they are big (a movie decoded at a tablet's size), never fewer than two.
+    static constexpr std::size_t kPictureBytesAhead = 16u << 20;
     static constexpr double kSoundAhead = 1.5;  // seconds
+
+    // The size to decode pictures at, from the movie's own size and display aspect; {0, 0}: its own.
+    using PictureSizing = std::function<std::pair<int, int>(int width, int height, float aspect)>;
 
     MovieReader();
     ~MovieReader();  // stops the thread (a voice still playing the sound hears it end)
     MovieReader(const MovieReader&) = delete;
     MovieReader& operator=(const MovieReader&) = delete;
 
-    // Opens the file and starts decoding; quick, the pictures follow on the thread. False, with the
-    // error naming the file, when it cannot be read or has no video.
-    bool Open(const std::string& path, std::string* error);
+    // Opens the file and starts decoding; quick, the pictures follow on the thread, at the size `sizing`
+    // gives (their own without it). False, with the error naming the file, when it cannot be read or has
+    // no video.
+    bool Open(const std::string& path, std::string* error, const PictureSizing& sizing = {});
     // Fixed-step runs: wait for what is due instead of going on without it.
     void setWaitForDue(bool wait);
+    // Pictures decoded from now on come at this size (0, 0: the movie's own); those already waiting keep
+    // theirs.
+    void setPictureSize(int width, int height);
 
     int width() const { return width_; }
     int height() const { return height_; }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -171,6 +172,54 @@ TEST_F(MovieReaderTest, DecodesPicturesAndSoundAheadOfTheFrameThatShowsThem) {
     EXPECT_EQ(sound->stream->Open(&error), nullptr) << "one voice plays a movie's sound";
 }
 
+// Pictures come at the size asked for when the movie opens, then at a new one once the screen changes,
+// scaled, the right way up and opaque; the movie's own size is still what it says it is.
+TEST_F(MovieReaderTest, DecodesPicturesAtTheSizeTheyAreShownAt) {
+    MAKE_MOVIE_OR_SKIP(path, "sized.mp4");
+    MovieReader reader;
+    std::string error;
+    int askedWidth = 0, askedHeight = 0;
+    float askedAspect = 0;
+    ASSERT_TRUE(reader.Open(path, &error, [&](int width, int height, float aspect) {
+        askedWidth = width, askedHeight = height, askedAspect = aspect;
+        return std::pair<int, int>(96, 72);
+    })) << error;
+    EXPECT_EQ(askedWidth, 64);
+    EXPECT_EQ(askedHeight, 48);
+    EXPECT_NEAR(askedAspect, 4.0f / 3.0f, 1e-4);
+    EXPECT_EQ(reader.width(), 64);
+    reader.setWaitForDue(true);
+    auto expectRedAboveBlue = [](const MovieFrame& f) {
+        ASSERT_EQ(f.rgba.size(), std::size_t(f.width) * std::size_t(f.height) * 4);
+        const std::uint8_t* bottom =
+            &f.rgba[(std::size_t(f.height / 10) * std::size_t(f.width) + f.width / 2) * 4];
+        const std::uint8_t* top =
+            &f.rgba[(std::size_t(f.height * 9 / 10) * std::size_t(f.width) + f.width / 2) * 4];
+        EXPECT_GT(bottom[2], 200);
+        EXPECT_LT(bottom[0], 60);
+        EXPECT_GT(top[0], 200);
+        EXPECT_LT(top[2], 60);
+        EXPECT_EQ(top[3], 255);
+    };
+    MovieFrame f;
+    ASSERT_TRUE(reader.TakeDue(0.0, f));
+    EXPECT_EQ(f.width, 96);
+    EXPECT_EQ(f.height, 72);
+    expectRedAboveBlue(f);
+
+    // Those already waiting keep their size; every one after comes at the new one.
+    reader.setPictureSize(32, 24);
+    std::vector<int> widths;
+    for (double clock = 0.1; clock < 1.5; clock += 0.1)
+        while (reader.TakeDue(clock, f)) {
+            widths.push_back(f.width);
+            expectRedAboveBlue(f);
+        }
+    ASSERT_EQ(widths.size(), 9u);
+    EXPECT_EQ(widths.back(), 32);
+    EXPECT_TRUE(std::is_sorted(widths.rbegin(), widths.rend())) << "no picture goes back to the old size";
+}
+
 TEST_F(MovieReaderTest, StopsItsThreadWhenItGoesAwayHalfWay) {
     MAKE_MOVIE_OR_SKIP(path, "halfway.mp4");
     std::shared_ptr<AudioClip> sound;
@@ -325,10 +374,13 @@ TEST_F(MoviePlayerTest, PlaysFullScreenOverEverythingThenCleansUp) {
     EXPECT_NEAR(onScreen.x, 640, 0.5);
     EXPECT_NEAR(onScreen.y, 360, 0.5);
     ASSERT_TRUE(screen->materials[0]->texture);
+    // Decoded at the size it is shown at (4:3 on the 16:9 screen), to be copied to the screen as it is.
     const Texture& picture = *screen->materials[0]->texture;
-    EXPECT_EQ(picture.width, 64);
-    EXPECT_EQ(picture.height, 48);
-    EXPECT_EQ(picture.rgba.size(), 64u * 48u * 4u);
+    EXPECT_EQ(picture.width, 960);
+    EXPECT_EQ(picture.height, 720);
+    EXPECT_EQ(picture.rgba.size(), 960u * 720u * 4u);
+    EXPECT_FALSE(picture.linearFilter);
+    EXPECT_EQ(Vec2(screen->transform().lossyScale()), Vec2(960, 720));
 
     // A new picture every 0.1 s, then the end after 1 s.
     const std::uint64_t firstVersion = picture.version;
@@ -370,6 +422,37 @@ TEST_F(MoviePlayerTest, KeepsTheMoviesShapeOnAnyScreen) {
         EXPECT_FLOAT_EQ(cam->orthographicSize, c.screen.y / 2);
     }
     EXPECT_FALSE(w->returned);
+}
+
+// Where the picture goes: as large as fits, on whole pixels with even bars either side (so it can be copied
+// to the screen as it is), decoded at that size unless that is the movie's own or too big to keep ahead.
+TEST(MoviePlacementTest, ThePictureFitsOnWholePixelsAtTheSizeItIsDecodedAt) {
+    using P = glm::ivec2;
+    const struct {
+        const char* name;
+        Vec2 screen;
+        int width, height;
+        float aspect;
+        P shown, decoded;
+    } cases[] = {
+        {"its own size", {1280, 720}, 1280, 720, 16.0f / 9, {1280, 720}, {1280, 720}},
+        {"phone, bars left and right", {2400, 1080}, 1280, 720, 16.0f / 9, {1920, 1080}, {1920, 1080}},
+        {"tablet, bars above and below", {2048, 1536}, 1280, 720, 16.0f / 9, {2048, 1152}, {2048, 1152}},
+        {"bars of an odd width made even", {200, 100}, 64, 48, 4.0f / 3, {132, 100}, {132, 100}},
+        {"pixels that are not square", {1280, 720}, 720, 576, 16.0f / 9, {1280, 720}, {1280, 720}},
+        {"too big to decode at", {3840, 2160}, 1280, 720, 16.0f / 9, {3840, 2160}, {1280, 720}},
+        {"no screen yet", {0, 0}, 1280, 720, 16.0f / 9, {0, 0}, {0, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const MoviePlayer::Placement place =
+            MoviePlayer::PictureOnScreen(c.screen, c.width, c.height, c.aspect);
+        EXPECT_EQ(place.shown, c.shown);
+        EXPECT_EQ(place.decoded, c.decoded);
+        if (c.screen.x <= 0) continue;
+        EXPECT_EQ((int(c.screen.x) - place.shown.x) % 2, 0);
+        EXPECT_EQ((int(c.screen.y) - place.shown.y) % 2, 0);
+    }
 }
 
 TEST_F(MoviePlayerTest, EndsEarlyOnATouchAClickOrWhenItsObjectsGo) {
