@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -38,6 +39,16 @@ std::unique_ptr<Platform> gPlatform;
 std::vector<std::uint8_t> gPixels;
 
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+// Resident memory now, MB (Linux; 0 elsewhere).
+double ResidentMegabytes() {
+    std::ifstream status("/proc/self/status");
+    std::string key;
+    double kb = 0;
+    while (status >> key)
+        if (key == "VmRSS:" && status >> kb) return kb / 1024;
+    return 0;
+}
 
 double Median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
@@ -155,7 +166,9 @@ void Measure(const char* label, const std::string& file, const std::vector<doubl
     const Texture* tex = MovieTexture(w);
     const std::uint64_t shownBefore = tex ? tex->version : 0;
     std::vector<double> withPicture, samePicture;
+    const double residentBefore = ResidentMegabytes();
     const std::vector<double> playing = PacedFrames(w, 300, &withPicture, &samePicture);
+    const double resident = ResidentMegabytes();
     tex = MovieTexture(w);
     const std::uint64_t shown = tex ? tex->version - shownBefore : 0;
     const double e = Median(empty), p = Median(playing);
@@ -172,6 +185,8 @@ void Measure(const char* label, const std::string& file, const std::vector<doubl
         "those that showed the last one again: %.2f ms (the drawing of the picture alone)\n",
         static_cast<unsigned long long>(shown), op.isDone() ? " (the movie ended)" : "", Median(withPicture),
         Median(samePicture));
+    std::printf("  resident while it plays: %.1f MB (%.1f MB when it had been playing for half a second)\n",
+                resident, residentBefore);
 }
 
 }  // namespace
