@@ -83,6 +83,7 @@ bool SceneManager::LoadSceneNow(const std::string& name, LoadSceneMode mode) {
 }
 
 void SceneManager::FinishPendingLoads() {
+    if (framesToTrim_ > 0 && --framesToTrim_ == 0) ReturnFreedMemory();
     if (pending_.empty()) return;
     std::vector<Pending> due;
     for (auto it = pending_.begin(); it != pending_.end();) {
@@ -162,11 +163,11 @@ bool SceneManager::DoLoad(const std::string& name, LoadSceneMode mode) {
     if (mode == LoadSceneMode::Additive && previousActive) active_ = previousActive;
     world_.EndBatch();
     // What only the scenes replaced used goes now; what the new one uses again stays loaded. Handing the
-    // freed memory back to the system takes a millisecond or two of page unmapping: the loading worker does
-    // it while this frame goes on to draw the new scene.
+    // freed memory back to the system (a millisecond or more of page unmapping, holding the allocator's
+    // lock) waits for a light frame while the new scene fades in, not the one that shows it first.
     if (mode == LoadSceneMode::Single) {
         ReleaseUnusedAssets();
-        RunAhead([] { ReturnFreedMemory(); });
+        framesToTrim_ = kFramesBeforeTrim;
     }
     log::Info("Loaded scene " + name);
     return ok;

@@ -107,6 +107,9 @@ class SceneManager {
     Scene* active_ = nullptr;
     std::vector<Pending> pending_;
     int nextHandle_ = 1;
+    // Frames until the memory the last scene change freed goes back to the system (0: nothing to give).
+    static constexpr int kFramesBeforeTrim = 12;
+    int framesToTrim_ = 0;
 };
 
 }  // namespace nf
