@@ -183,6 +183,13 @@ int main(int argc, char** argv) {
         "ms: logic %.1f ms; %s\n",
         fadeWorstMs, kLoadFrames, loadFrameWorst.frame, loadFrameWorst.ms, loadFrameWorst.logicMs,
         loadFrameWorst.report.Describe().c_str());
+    // Frame by frame while the level, its puzzle and its help come in (logic in brackets).
+    std::printf("the first %ld frames:", kLoadFrames);
+    for (long i = 0; i < std::min<long>(kLoadFrames, long(all.size())); ++i) {
+        const auto it = std::find_if(all.begin(), all.end(), [i](const Slow& s) { return s.frame == i; });
+        std::printf(" %.1f (%.1f)", it->ms, it->logicMs);
+    }
+    std::printf(" ms\n");
     const FrameStats::Summary sum = stats.Summarize();
     std::printf(
         "frames over 16.7 ms: %zu of %ld, worst %.1f ms, median %.2f ms, 99th %.2f ms (goal: none over)\n",
