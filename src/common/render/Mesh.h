@@ -38,6 +38,10 @@ struct Mesh {
     std::vector<Vec2> uvs;
     std::vector<Color> colors;  // optional per-vertex tint (sprites, text); empty = white
     std::vector<std::vector<std::uint32_t>> submeshes;
+    // For each submesh (missing: no), whether every texel it shows, and every texel sampled beside them,
+    // is wholly opaque: the renderer may lay it without blending where its colour is opaque too, which
+    // gives the same pixels for less work.
+    std::vector<bool> opaqueTexels;
     Vec3 boundsMin{0, 0, 0}, boundsMax{0, 0, 0};
     // Bumped whenever the data changes, so the backend knows to upload it again.
     std::uint64_t version = 1;

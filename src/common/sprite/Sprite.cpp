@@ -6,15 +6,16 @@
 
 namespace nf {
 
-void AppendSpriteQuad(Mesh& mesh, Vec2 min, Vec2 max, Vec2 uvMin, Vec2 uvMax, float z) {
+void AppendSpriteQuad(Mesh& mesh, Vec2 min, Vec2 max, Vec2 uvMin, Vec2 uvMax, float z, std::size_t submesh) {
     auto base = std::uint32_t(mesh.positions.size());
     mesh.positions.insert(mesh.positions.end(), {Vec3(min.x, min.y, z), Vec3(max.x, min.y, z),
                                                  Vec3(max.x, max.y, z), Vec3(min.x, max.y, z)});
     mesh.normals.insert(mesh.normals.end(), 4, Vec3(0, 0, -1));
     mesh.uvs.insert(mesh.uvs.end(), {Vec2(uvMin.x, uvMin.y), Vec2(uvMax.x, uvMin.y), Vec2(uvMax.x, uvMax.y),
                                      Vec2(uvMin.x, uvMax.y)});
-    if (mesh.submeshes.empty()) mesh.submeshes.emplace_back();
-    mesh.submeshes[0].insert(mesh.submeshes[0].end(), {base, base + 1, base + 2, base, base + 2, base + 3});
+    if (mesh.submeshes.size() <= submesh) mesh.submeshes.resize(submesh + 1);
+    mesh.submeshes[submesh].insert(mesh.submeshes[submesh].end(),
+                                   {base, base + 1, base + 2, base, base + 2, base + 3});
 }
 
 std::shared_ptr<Material> MakeSpriteMaterial(const char* name) {
@@ -94,12 +95,14 @@ const Mesh* SpriteBase::mesh() const {
     mesh_.uvs.clear();
     mesh_.colors.clear();
     mesh_.submeshes.assign(1, {});
+    mesh_.opaqueTexels.clear();
     if (const SpriteDefinition* d = sheet ? sheet->Find(spriteName_) : nullptr) {
         BuildMesh(mesh_, *d);
         // The art set decides the picture; the material follows whichever sheet is in use.
         if (!materials.empty() && materials[0]) materials[0]->texture = sheet->texture;
     }
     mesh_.RecalculateBounds();
+    if (const SpriteDefinition* d = sheet ? sheet->Find(spriteName_) : nullptr) KeepBounds(mesh_, *d);
     mesh_.MarkChanged();
     built_ = true;
     builtSheet_ = sheet;
@@ -110,9 +113,47 @@ const Mesh* SpriteBase::mesh() const {
 
 // --- Sprite
 
+bool Sprite::Upright() const {
+    const Mat4& m = transform().worldMatrix();
+    return m[0][1] == 0 && m[1][0] == 0;
+}
+
+void Sprite::ShapeKey(std::vector<float>& key) const { key.push_back(Upright() ? 1.0f : 0.0f); }
+
 void Sprite::BuildMesh(Mesh& mesh, const SpriteDefinition& d) const {
     Vec2 min = -d.pivot * d.size;
-    AppendSpriteQuad(mesh, min, min + d.size, d.uvMin, d.uvMax);
+    // Turned on the screen, bands cut at different places could leave a pixel between them uncovered
+    // where one band's corner lies on the next one's side: drawn whole then.
+    if (d.bands.empty() || d.pixelRect.z <= 0 || d.pixelRect.w <= 0 || !Upright()) {
+        AppendSpriteQuad(mesh, min, min + d.size, d.uvMin, d.uvMax);
+        return;
+    }
+    // Only the bands that show something; their opaque middles in a second submesh, laid unblended.
+    const Vec2 texels(d.pixelRect.z, d.pixelRect.w);
+    const Vec2 unitsPerTexel = d.size / texels, uvPerTexel = (d.uvMax - d.uvMin) / texels;
+    auto span = [&](float x0, float x1, float y0, float y1, std::size_t submesh) {
+        if (x1 <= x0) return;
+        AppendSpriteQuad(mesh, min + Vec2(x0, y0) * unitsPerTexel, min + Vec2(x1, y1) * unitsPerTexel,
+                         d.uvMin + Vec2(x0, y0) * uvPerTexel, d.uvMin + Vec2(x1, y1) * uvPerTexel, 0,
+                         submesh);
+    };
+    for (const SpriteBand& b : d.bands) {
+        if (b.solid1 <= b.solid0) {
+            span(b.x0, b.x1, b.y0, b.y1, 0);
+            continue;
+        }
+        span(b.x0, b.solid0, b.y0, b.y1, 0);
+        span(b.solid0, b.solid1, b.y0, b.y1, 1);
+        span(b.solid1, b.x1, b.y0, b.y1, 0);
+    }
+    if (mesh.submeshes.size() > 1) mesh.opaqueTexels = {false, true};
+}
+
+void Sprite::KeepBounds(Mesh& mesh, const SpriteDefinition& d) const {
+    // Drawn in bands or whole, a sprite covers its rectangle (what layout and touch go by).
+    const Vec2 min = -d.pivot * d.size;
+    mesh.boundsMin = Vec3(min, 0);
+    mesh.boundsMax = Vec3(min + d.size, 0);
 }
 
 // --- AnimatedSprite

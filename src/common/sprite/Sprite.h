@@ -17,8 +17,9 @@
 
 namespace nf {
 
-// A quad from min to max (units) showing the texture from uvMin to uvMax, appended to submesh 0.
-void AppendSpriteQuad(Mesh& mesh, Vec2 min, Vec2 max, Vec2 uvMin, Vec2 uvMax, float z = 0);
+// A quad from min to max (units) showing the texture from uvMin to uvMax, appended to a submesh (0).
+void AppendSpriteQuad(Mesh& mesh, Vec2 min, Vec2 max, Vec2 uvMin, Vec2 uvMax, float z = 0,
+                      std::size_t submesh = 0);
 // The material every 2D element starts with: the sprite shader, alpha blended, seen from both sides.
 std::shared_ptr<Material> MakeSpriteMaterial(const char* name);
 
@@ -47,6 +48,8 @@ class SpriteBase : public Renderer {
   protected:
     void Awake() override;
     virtual void BuildMesh(Mesh& mesh, const SpriteDefinition& d) const = 0;
+    // Sets the mesh's bounds where they are not those of its triangles (they were just worked out).
+    virtual void KeepBounds(Mesh& /*mesh*/, const SpriteDefinition& /*d*/) const {}
     // Settings besides the sprite that shape the mesh; when they change, the mesh is made again.
     virtual void ShapeKey(std::vector<float>& /*key*/) const {}
 
@@ -66,7 +69,14 @@ class SpriteBase : public Renderer {
 // A plain sprite around its definition's pivot.
 class Sprite : public SpriteBase {
   protected:
+    // The sprite's rectangle, or only the bands of it that show something (SpriteDefinition::bands).
     void BuildMesh(Mesh& mesh, const SpriteDefinition& d) const override;
+    void KeepBounds(Mesh& mesh, const SpriteDefinition& d) const override;
+    // Whether it stands upright on the screen's axes, where its bands meet without gaps.
+    void ShapeKey(std::vector<float>& key) const override;
+
+  private:
+    bool Upright() const;
 };
 
 // A sprite that shows one of a list of frames (sprite names), e.g. a host's mouth shapes.

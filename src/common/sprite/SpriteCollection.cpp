@@ -1,5 +1,6 @@
 #include "common/sprite/SpriteCollection.h"
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -131,6 +132,61 @@ std::shared_ptr<SpriteSheet> SheetFromJson(const json& doc, const std::string& f
     return sheet;
 }
 
+// Bands of this many rows of texels; a sprite smaller than kBandedFrom texels is drawn whole (a few more
+// triangles would save next to nothing). Texels this near a band's edges are sampled with it (a pixel's
+// picture is blended from texels about it, and more of them where it is drawn smaller).
+constexpr int kBandRows = 16;
+constexpr int kBandedFrom = 128 * 128;
+constexpr int kSampledBeside = 4;
+
+std::vector<SpriteBand> BandsOf(const Texture& atlas, int left, int bottom, int w, int h) {
+    std::vector<SpriteBand> bands;
+    auto alpha = [&](int x, int y) {
+        return atlas
+            .rgba[(std::size_t(bottom + y) * std::size_t(atlas.width) + std::size_t(left + x)) * 4 + 3];
+    };
+    std::vector<char> solid(static_cast<std::size_t>(w), 1);
+    for (int y0 = 0; y0 < h; y0 += kBandRows) {
+        const int y1 = std::min(h, y0 + kBandRows);
+        const int from = std::max(0, y0 - kSampledBeside), to = std::min(h, y1 + kSampledBeside);
+        int shownFrom = w, shownTo = -1;
+        std::fill(solid.begin(), solid.end(), 1);
+        for (int y = from; y < to; ++y)
+            for (int x = 0; x < w; ++x) {
+                const std::uint8_t a = alpha(x, y);
+                if (a > 0) shownFrom = std::min(shownFrom, x), shownTo = std::max(shownTo, x);
+                if (a < 255) solid[std::size_t(x)] = 0;
+            }
+        if (shownTo < 0) continue;  // nothing of it shows
+        SpriteBand band;
+        band.y0 = float(y0);
+        band.y1 = float(y1);
+        band.x0 = float(std::max(0, shownFrom - kSampledBeside));
+        band.x1 = float(std::min(w, shownTo + 1 + kSampledBeside));
+        // The longest run of opaque columns, less the texels sampled beside its ends.
+        int bestFrom = 0, bestTo = 0;
+        for (int x = 0; x < w;) {
+            if (!solid[std::size_t(x)]) {
+                ++x;
+                continue;
+            }
+            int end = x;
+            while (end < w && solid[std::size_t(end)]) ++end;
+            if (end - x > bestTo - bestFrom) bestFrom = x, bestTo = end;
+            x = end;
+        }
+        // Texels beyond the sprite's rectangle are the atlas's see-through gaps: a band that samples
+        // them has no solid middle.
+        const bool edge = y0 - kSampledBeside < 0 || y1 + kSampledBeside > h;
+        if (!edge && bestTo - bestFrom > 2 * kSampledBeside) {
+            band.solid0 = float(bestFrom + kSampledBeside);
+            band.solid1 = float(bestTo - kSampledBeside);
+        }
+        bands.push_back(band);
+    }
+    return bands;
+}
+
 bool ParseJson(const std::string& text, const std::string& file, json& out, std::string& error) {
     try {
         out = json::parse(text, nullptr, true, /*ignore_comments=*/true);
@@ -142,6 +198,20 @@ bool ParseJson(const std::string& text, const std::string& file, json& out, std:
 }
 
 }  // namespace
+
+void SpriteSheet::FindBands() {
+    if (!texture || texture->rgba.size() != std::size_t(texture->width) * std::size_t(texture->height) * 4)
+        return;
+    for (SpriteDefinition& d : sprites) {
+        d.bands.clear();
+        const int left = int(d.pixelRect.x), bottom = int(d.pixelRect.y);
+        const int w = int(d.pixelRect.z), h = int(d.pixelRect.w);
+        if (d.sliced || w * h < kBandedFrom || left < 0 || bottom < 0 || left + w > texture->width ||
+            bottom + h > texture->height)
+            continue;
+        d.bands = BandsOf(*texture, left, bottom, w, h);
+    }
+}
 
 std::shared_ptr<SpriteSheet> SpriteSheet::Parse(const std::string& text, const std::string& file,
                                                 std::shared_ptr<Texture> texture, std::string& error) {
@@ -186,6 +256,7 @@ std::shared_ptr<SpriteSheet> SpriteSheet::LoadFile(const std::string& jsonPath, 
         return nullptr;
     }
     sheet->texture = std::move(texture);
+    sheet->FindBands();
     return sheet;
 }
 

@@ -26,6 +26,15 @@
 
 namespace nf {
 
+// A band of a sprite's rows, the part of it worth drawing: texels within [x0, x1) show something, and
+// those within [solid0, solid1) are wholly opaque (an empty span when solid1 <= solid0). In texels from the
+// sprite's lower left corner; the texels sampled beside each span (a little beyond) are counted in it.
+struct SpriteBand {
+    float y0 = 0, y1 = 0;
+    float x0 = 0, x1 = 0;
+    float solid0 = 0, solid1 = 0;
+};
+
 struct SpriteDefinition {
     std::string name;
     Vec2 size{0, 0};  // units
@@ -34,6 +43,9 @@ struct SpriteDefinition {
     Vec4 borders{0, 0, 0, 0};       // left, bottom, right, top, units
     Vec2 uvMin{0, 0}, uvMax{1, 1};  // texture coordinates, v = 0 at the bottom
     Vec4 pixelRect{0, 0, 0, 0};     // x, y, width, height in texture pixels, origin bottom left
+    // A large sprite with see-through margins or an opaque middle, read from its atlas as it loads: the
+    // bands that show something, top to bottom; empty to draw the whole rectangle blended.
+    std::vector<SpriteBand> bands;
 };
 
 // One art set's atlas and its definitions.
@@ -57,6 +69,9 @@ struct SpriteSheet {
 
     // Rebuilds the name index after `sprites` was edited in code.
     void Reindex();
+    // Reads from the atlas's pixels (when they are there) which bands of each large unsliced sprite show
+    // something and which are wholly opaque (SpriteDefinition::bands).
+    void FindBands();
 
   private:
     std::unordered_map<std::string, int> index_;

@@ -221,6 +221,7 @@ struct GpuMesh {
     // For each submesh, how fast its texture coordinates (u, v) change along it at most, per unit of the
     // mesh's own space: with the picture's size, the texels a unit spans.
     std::vector<Vec2> uvRate;
+    std::vector<bool> opaqueTexels;  // Mesh::opaqueTexels, for each submesh
     bool flat = false;  // every corner at the same z (sprites, text): its x and y axes say its scale
     // A mesh that is one flat convex four-sided shape (two triangles, such as a table) has its corners
     // here in order round it; `quad` says whether it is one.
@@ -681,6 +682,9 @@ struct GlRenderer::Impl {
             log::Error("Mesh " + mesh.name + ": triangles with vertex numbers beyond its " +
                        std::to_string(n) + " vertices are not drawn");
 
+        g.opaqueTexels.assign(g.submeshes.size(), false);
+        for (std::size_t s = 0; s < g.submeshes.size() && s < mesh.opaqueTexels.size(); ++s)
+            g.opaqueTexels[s] = mesh.opaqueTexels[s];
         g.uvRate.assign(g.submeshes.size(), Vec2(0));
         if (hasUvs) {
             for (std::size_t s = 0; s < g.submeshes.size(); ++s)
@@ -1151,7 +1155,10 @@ struct GlRenderer::Impl {
                         for (std::size_t i = 0; i < pictures.size(); ++i)
                             for (GLuint sampler : {GLuint(0), fullSizeSampler}) {
                                 const GLuint picture = pictures[i];
-                                if ((plain && picture != whiteTexture) || (overlay && !blended)) continue;
+                                // Over the frame's colour alone depth plays no part; opaque middles of
+                                // sprites are laid there unblended.
+                                if ((plain && picture != whiteTexture) || (overlay && !blended && depthTest))
+                                    continue;
                                 // Pictures with smaller copies are also drawn from their full size alone.
                                 if (sampler && (i == 0 || i >= mipmapped)) continue;
                                 BindTexture(picture);
@@ -1510,7 +1517,12 @@ struct GlRenderer::Impl {
         const bool fullSize = picture && !picture->renderTarget && picture->linearFilter &&
                               picture->mipmaps && TexelsPerPixel(item, pass, *picture) <= kFullSizeUpTo;
         BindSampler(fullSize ? fullSizeSampler : 0);
-        SetBlend(blended);
+        // Opaque texels under an opaque colour blend to themselves: laid as they are, in their place in
+        // the order, for less work (the depth is left as for any see-through thing).
+        const bool opaqueHere = picture && !item.mesh->hasColors && m.color.a >= 1 &&
+                                m.shader != ShaderKind::Lit &&
+                                item.mesh->opaqueTexels[std::size_t(item.submesh)];
+        SetBlend(blended && !opaqueHere);
         SetDepthTest(m.depthTest);
         SetDepthWrite(!blended);
         SetCull(!m.doubleSided && m.shader != ShaderKind::Sprite);
