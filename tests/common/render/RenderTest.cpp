@@ -526,6 +526,28 @@ TEST_F(RenderTest, SolidsEdgesAreSmoothedButNotThePicturesOverThem) {
     EXPECT_GT(between, 100) << "the card's edges, some 250 pixels long, have pixels partly covered";
 }
 
+// A scene change lets go of the old scene's pictures at the start of the next frame, before that frame
+// uploads the new ones: a new picture given the name of one just let go of must still get its own pixels.
+TEST_F(RenderTest, APictureMadeAsAnotherGoesShowsItsOwnPixels) {
+    Camera* cam = MakeCamera();
+    cam->orthographic = true;
+    cam->orthographicSize = kHeight / 2.0f;
+    auto look = MakeMaterial(ShaderKind::Unlit, Color::White());
+    MakeRenderer("Picture", Mesh::Quad(), look)->transform().setLocalScale({40, 40, 1});
+    const Color colours[] = {kRed, kGreen, kBlue, kRed, kGreen};
+    for (const Color& c : colours) {
+        auto picture = std::make_shared<Texture>();
+        picture->name = "plain";
+        picture->width = picture->height = 4;
+        picture->mipmaps = false;
+        for (int i = 0; i < 16; ++i)
+            for (float v : {c.r, c.g, c.b, 1.0f}) picture->rgba.push_back(std::uint8_t(v * 255));
+        look->texture = picture;  // the one before goes with this
+        Draw();
+        ExpectColor(At(kWidth / 2, kHeight / 2), c, "the middle of the picture");
+    }
+}
+
 // An opaque picture (a movie's) that lands on the frame pixel for pixel is copied into it rather than
 // drawn: the frame must be the one drawing it gives, wherever it lies, within the camera's part of the
 // screen and with the picture turned or sized so that it cannot be copied (then it is drawn).

@@ -1032,6 +1032,26 @@ struct GlRenderer::Impl {
         return &g;
     }
 
+    // A copy let go of, and not taken for bound any more: the driver hands its name out again, to a new
+    // picture whose binding must not be skipped as done already.
+    void Forget(GpuTexture& g) {
+        if (state.texture == g.texture) state.texture = ~0u;
+        Release(g);
+    }
+
+    // The copies of pictures that are gone, at the start of a frame: a scene change lets go of the old
+    // scene's pictures before its first frame uploads the new one's, so the two are never held together.
+    void ReleaseGone() {
+        for (auto it = textures.begin(); it != textures.end();) {
+            if (it->second.owned && it->second.owner.expired()) {
+                Forget(it->second);
+                it = textures.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+
     void Evict() {
         for (auto it = meshes.begin(); it != meshes.end();) {
             if (frame - it->second.lastUsed > kEvictAfterFrames) {
@@ -1051,7 +1071,7 @@ struct GlRenderer::Impl {
                 frame - g.lastUsed > kEvictAfterFrames &&
                 !(owner && !owner->renderTarget && owner->rgba.empty() && owner->CanReadAgain());
             if (gone || idle) {
-                Release(it->second);
+                Forget(it->second);
                 it = textures.erase(it);
             } else {
                 ++it;
@@ -1621,6 +1641,7 @@ struct GlRenderer::Impl {
         ++frame;
         report = {};
         if (w <= 0 || h <= 0 || !EnsureFrame(w, h)) return;
+        ReleaseGone();
         UploadSomeAhead();
         const double gatherStart = NowMs();
 
