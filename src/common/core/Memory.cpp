@@ -1,7 +1,7 @@
 #include "common/core/Memory.h"
 
 #include <cstdlib>  // says which C library this is
-#if defined(__GLIBC__)
+#if defined(__GLIBC__) || defined(__ANDROID__)
 #include <malloc.h>
 #endif
 
@@ -19,6 +19,9 @@ void TuneMemoryForScenes() {
 void ReturnFreedMemory() {
 #if defined(__GLIBC__)
     malloc_trim(0);
+#elif defined(__ANDROID__) && defined(M_PURGE)
+    // Bionic's allocator keeps freed pages for reuse too; this asks it to give them back (Android 9 on).
+    mallopt(M_PURGE, 0);
 #endif
 }
 
