@@ -435,6 +435,7 @@ struct GlRenderer::Impl {
         Mat4 modelView, projection;
         int x0, y0, x1, y1;
         int camera;
+        Vec3 lo, hi;  // a box holding the mesh
     };
     std::vector<EdgeDraw> edgeDraws;
     float edgeLineWidth = 1;
@@ -603,12 +604,43 @@ struct GlRenderer::Impl {
 
     // The smoothing pass over what has been drawn: the frame is copied, and the outlines of the solids
     // drawn over it from the copy (see kEdgeFragmentShader). Depth is left as it is.
+    // The part of the frame the outlines of the solids can reach: where their boxes land on the screen,
+    // within their cameras' viewports, widened by the lines' width and the pixel read beside each; the
+    // whole frame when a box reaches behind an eye.
+    std::array<int, 4> EdgeArea() const {
+        int x0 = width, y0 = height, x1 = 0, y1 = 0;
+        constexpr int kReach = 3;
+        for (const EdgeDraw& d : edgeDraws) {
+            const Mat4 toClip = d.projection * d.modelView;
+            Vec2 lo(std::numeric_limits<float>::max()), hi(-std::numeric_limits<float>::max());
+            for (int k = 0; k < 8; ++k) {
+                const Vec3 c(k & 1 ? d.hi.x : d.lo.x, k & 2 ? d.hi.y : d.lo.y, k & 4 ? d.hi.z : d.lo.z);
+                const Vec4 clip = toClip * Vec4(c, 1);
+                if (!(clip.w > 1e-6f)) return {0, 0, width, height};
+                const Vec2 ndc = Vec2(clip) / clip.w;
+                lo = glm::min(lo, ndc);
+                hi = glm::max(hi, ndc);
+            }
+            const Vec2 origin(float(d.x0), float(d.y0)), size(float(d.x1 - d.x0), float(d.y1 - d.y0));
+            const Vec2 a = origin + (glm::clamp(lo, -1.0f, 1.0f) * 0.5f + 0.5f) * size;
+            const Vec2 b = origin + (glm::clamp(hi, -1.0f, 1.0f) * 0.5f + 0.5f) * size;
+            x0 = std::min(x0, int(std::floor(a.x)) - kReach);
+            y0 = std::min(y0, int(std::floor(a.y)) - kReach);
+            x1 = std::max(x1, int(std::ceil(b.x)) + kReach);
+            y1 = std::max(y1, int(std::ceil(b.y)) + kReach);
+        }
+        return {std::max(x0, 0), std::max(y0, 0), std::min(x1, width), std::min(y1, height)};
+    }
+
     void SmoothEdges() {
         if (edgeDraws.empty()) return;
         glDisable(GL_SCISSOR_TEST);
         glBindFramebuffer(GL_FRAMEBUFFER, frameFbo);
         BindTexture(frameCopy);
-        glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, width, height);
+        // Only what the lines read is copied: the rest of the copy is never looked at.
+        const auto [ax0, ay0, ax1, ay1] = EdgeArea();
+        if (ax1 > ax0 && ay1 > ay0)
+            glCopyTexSubImage2D(GL_TEXTURE_2D, 0, ax0, ay0, ax0, ay0, ax1 - ax0, ay1 - ay0);
         UseSmoothing(width, height);
         SetBlend(false);
         SetDepthTest(true);
@@ -1458,7 +1490,8 @@ struct GlRenderer::Impl {
                 if (items == &pass.transparent && item.material->shader != ShaderKind::Lit) continue;
                 if (item.mesh->lines.count == 0 || !marked.insert({item.mesh, item.model}).second) continue;
                 edgeDraws.push_back({item.mesh->vao, item.mesh->lines, pass.view * *item.model,
-                                     pass.projection, x0, y0, x1, y1, edgeCamera});
+                                     pass.projection, x0, y0, x1, y1, edgeCamera, item.mesh->lo,
+                                     item.mesh->hi});
             }
     }
 
