@@ -38,6 +38,7 @@
 #include "common/core/World.h"
 #include "common/input/Input.h"
 #include "common/render/Mesh.h"
+#include "common/render/RenderWarmUp.h"
 #include "common/sprite/ArtSet.h"
 #include "common/sprite/SpriteCollection.h"
 #include "progress/GameData.h"
@@ -54,6 +55,7 @@ constexpr double kGoalMegabytes = 150;
 struct Resident {
     double now = 0, peak = 0, files = 0;
     double allocated = 0;  // what the C library's malloc has handed out and not had back
+    double kept = 0;       // what it has had back and keeps for reuse rather than give to the system
 };
 
 Resident ReadResident() {
@@ -69,6 +71,7 @@ Resident ReadResident() {
 #if defined(__GLIBC__)
     const struct mallinfo2 m = mallinfo2();
     r.allocated = double(m.uordblks + m.hblkhd) / (1024.0 * 1024.0);
+    r.kept = double(m.fordblks) / (1024.0 * 1024.0);
 #endif
     return r;
 }
@@ -208,12 +211,21 @@ int Puzzles(nf::Vec2 size, int count, int firstLevel, int firstSub) {
 
     std::printf("%d puzzles played in the scene \"level\", off-screen at %.0fx%.0f (%s art):\n", count,
                 size.x, size.y, ArtSet::Current().c_str());
-    std::printf("  %-10s %9s %9s %9s  %s\n", "puzzle", "after MB", "peak MB", "change",
-                "assets loaded after");
+    // load peak: the most resident while the scene loaded (the old one's assets still there, the new
+    // one's read); files: mapped files (the GL driver's code); heap: what malloc has handed out (the
+    // software driver's pictures too); kept: what malloc has had back and keeps for reuse (free in its
+    // heap; some of those pages may have gone back to the system already).
+    std::printf("  %-10s %9s %9s %9s %9s %9s %9s %9s  %s\n", "puzzle", "after MB", "peak MB", "change",
+                "load peak", "files", "heap", "kept", "assets loaded after");
     std::vector<double> after;
+    std::vector<Resident> readings;
     double peak = 0, files = 0;
-    // The run starts where a child's does: on the title, which sets up the music that plays on through
-    // every scene after it.
+    // The run starts where a child's does: the splash has the driver build its code for every look (what
+    // it would otherwise build, and keep, the first time a later puzzle shows one), then the title, which
+    // sets up the music that plays on through every scene after it.
+    w.Service<RenderWarmUp>().SetDrawing();
+    w.Service<RenderWarmUp>().Request();
+    bot.Frames(3);
     if (!w.scenes().LoadSceneNow("title")) {
         std::fprintf(stderr, "memory_bench: the scene \"title\" did not load\n");
         return 1;
@@ -222,8 +234,8 @@ int Puzzles(nf::Vec2 size, int count, int firstLevel, int firstSub) {
     {
         const Resident r = ReadResident();
         peak = r.peak;
-        std::printf("  %-10s %9.1f %9.1f %9s %9.1f %9.1f  %s\n", "title", r.now, r.peak, "", r.files,
-                    r.allocated, AssetCounts().c_str());
+        std::printf("  %-10s %9.1f %9.1f %9s %9s %9.1f %9.1f %9.1f  %s\n", "title", r.now, r.peak, "", "",
+                    r.files, r.allocated, r.kept, AssetCounts().c_str());
     }
     // One puzzle played to its end, its completion panel shown; prints what is resident after it. False
     // when the scene "level" cannot be loaded.
@@ -237,6 +249,7 @@ int Puzzles(nf::Vec2 size, int count, int firstLevel, int firstSub) {
                 std::fprintf(stderr, "memory_bench: the scene \"level\" did not load\n");
                 return false;
             }
+            const double loadPeak = ReadResident().peak;
             for (int i = 0; i < 600 && (GameData::paused || !w.Find(name)); ++i) bot.Frame();
             std::string failure;
             if (!w.Find(name) || !solver.Solve(&failure))
@@ -247,11 +260,12 @@ int Puzzles(nf::Vec2 size, int count, int firstLevel, int firstSub) {
             const Resident r = ReadResident();
             const double change = after.empty() ? 0 : r.now - after.back();
             after.push_back(r.now);
+            readings.push_back(r);
             peak = std::max(peak, r.peak);
             files = std::max(files, r.files);
-            std::printf("  %-10s %9.1f %9.1f %+9.1f %9.1f %9.1f  %s\n",
-                        (again ? (name + " again").c_str() : name.c_str()), r.now, r.peak, change, r.files,
-                        r.allocated, AssetCounts().c_str());
+            std::printf("  %-10s %9.1f %9.1f %+9.1f %9.1f %9.1f %9.1f %9.1f  %s\n",
+                        (again ? (name + " again").c_str() : name.c_str()), r.now, r.peak, change, loadPeak,
+                        r.files, r.allocated, r.kept, AssetCounts().c_str());
             std::fflush(stdout);
         }
         return true;
@@ -269,6 +283,12 @@ int Puzzles(nf::Vec2 size, int count, int firstLevel, int firstSub) {
     const double again = after.back();
     after.pop_back();
     PrintSummary((std::to_string(after.size()) + " puzzles").c_str(), after, peak, files, again - first);
+    const Resident& a = readings.front();
+    const Resident& b = readings.back();
+    std::printf(
+        "  of that: malloc's heap in use %+.1f MB, freed and kept for reuse %+.1f MB, mapped files %+.1f "
+        "MB\n",
+        b.allocated - a.allocated, b.kept - a.kept, b.files - a.files);
     return 0;
 }
 
