@@ -31,6 +31,13 @@ struct BuiltNet {
     std::shared_ptr<Mesh> hull;
 };
 
+// Models and meshes are made on the main thread or, for a puzzle still to load, on the loading worker:
+// the caches are looked into under this lock, and what is made outside it is kept by whoever is first.
+std::mutex& cacheMutex() {
+    static std::mutex m;
+    return m;
+}
+
 std::map<const NetModel*, BuiltNet>& meshCache() {
     static std::map<const NetModel*, BuiltNet> cache;
     return cache;
@@ -43,12 +50,16 @@ std::map<std::string, std::shared_ptr<const NetModel>>& modelCache() {
 
 const BuiltNet& MeshesFor(const NetModel& model) {
     auto& cache = meshCache();
-    auto it = cache.find(&model);
-    if (it != cache.end()) return it->second;
+    {
+        std::lock_guard<std::mutex> lock(cacheMutex());
+        auto it = cache.find(&model);
+        if (it != cache.end()) return it->second;
+    }
     BuiltNet built;
     for (const NetFace& f : model.faces)
         built.faceMeshes.push_back(ToMesh(f.mesh, model.name + "/" + f.nodeName));
     built.hull = ToMesh(model.collider, model.name + "/Collider");
+    std::lock_guard<std::mutex> lock(cacheMutex());
     return cache.emplace(&model, std::move(built)).first->second;
 }
 
@@ -79,6 +90,11 @@ const bool kNetPrefabs = [] {
                              auto model = FindNetModel(name, error);
                              return model ? BuildNet(world, *model, parent) : nullptr;
                          });
+    // A puzzle's nets are read, and their meshes made, while the screen fades out to it.
+    RegisterPrefabSourceAhead("net", [](const std::string& name) {
+        std::string ignored;  // the load that follows tries again and reports
+        if (auto model = FindNetModel(name, ignored)) MeshesFor(*model);
+    });
     return true;
 }();
 
@@ -86,7 +102,10 @@ const bool kNetPrefabs = [] {
 
 std::shared_ptr<const NetModel> FindNetModel(const std::string& name, std::string& error) {
     auto& cache = modelCache();
-    if (auto it = cache.find(name); it != cache.end()) return it->second;
+    {
+        std::lock_guard<std::mutex> lock(cacheMutex());
+        if (auto it = cache.find(name); it != cache.end()) return it->second;
+    }
     std::string file = FindNetFile(name);
     if (file.empty()) {
         error = "no net called " + name + " (looked for nets/" + name + ".json)";
@@ -95,8 +114,8 @@ std::shared_ptr<const NetModel> FindNetModel(const std::string& name, std::strin
     auto model = LoadNetModel(file, &error);
     if (!model) return nullptr;
     auto shared = std::make_shared<const NetModel>(std::move(*model));
-    cache[name] = shared;
-    return shared;
+    std::lock_guard<std::mutex> lock(cacheMutex());
+    return cache.emplace(name, shared).first->second;
 }
 
 GameObject* BuildNet(World& world, const NetModel& model, GameObject* parent, int layer) {

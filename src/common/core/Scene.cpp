@@ -133,7 +133,10 @@ void SceneManager::LoadAssetsAhead(const std::string& name) {
     std::string file = FindSceneFile(name);
     if (file.empty()) return;
     RunAhead([file, scan = std::make_shared<const SceneAssetScan>(SceneAssetScan::Take())] {
-        for (const auto& [type, asset] : scan->AssetsNamedBy(file)) LoadAssetAhead(type, asset);
+        std::vector<std::string> madeInCode;
+        for (const auto& [type, asset] : scan->AssetsNamedBy(file, &madeInCode)) LoadAssetAhead(type, asset);
+        // After the pictures and sounds are on their way (queued behind this), the prefabs made in code.
+        RunAhead([scan, madeInCode] { scan->PrepareAhead(madeInCode); });
     });
 }
 

@@ -23,6 +23,10 @@ std::map<std::string, PrefabSource>& prefabSources() {
     static std::map<std::string, PrefabSource> s;
     return s;
 }
+std::unordered_map<std::string, PrefabSourceAhead>& prefabSourcesAhead() {
+    static std::unordered_map<std::string, PrefabSourceAhead> s;
+    return s;
+}
 std::vector<std::string>& prefabFolders() {
     static std::vector<std::string> f;
     return f;
@@ -583,17 +587,29 @@ void RegisterPrefabSource(const std::string& prefix, PrefabSource source) {
     prefabSources()[prefix] = std::move(source);
 }
 
+void RegisterPrefabSourceAhead(const std::string& prefix, PrefabSourceAhead ahead) {
+    prefabSourcesAhead()[prefix] = std::move(ahead);
+}
+
 void AddPrefabFolder(const std::string& folder) { prefabFolders().push_back(folder); }
 
 SceneAssetScan SceneAssetScan::Take() {
-    return {ComponentType::AssetFieldsOfAllTypes(), nf::prefabFolders()};
+    return {ComponentType::AssetFieldsOfAllTypes(), nf::prefabFolders(), prefabSourcesAhead()};
+}
+
+void SceneAssetScan::PrepareAhead(const std::vector<std::string>& madeInCode) const {
+    for (const std::string& prefab : madeInCode) {
+        const auto colon = prefab.find(':');
+        if (auto it = prefabsAhead.find(prefab.substr(0, colon)); it != prefabsAhead.end() && it->second)
+            it->second(prefab.substr(colon + 1));
+    }
 }
 
 std::vector<std::pair<std::type_index, std::string>> SceneAssetScan::AssetsNamedBy(
-    const std::string& path) const {
+    const std::string& path, std::vector<std::string>* madeInCode) const {
     std::vector<std::pair<std::type_index, std::string>> found;
     std::set<std::pair<std::type_index, std::string>> seen;
-    std::set<std::string> filesRead;
+    std::set<std::string> filesRead, codePrefabs;
     int budget = SceneLimits::kMaxObjects;
     // Each file once (a prefab used many times names the same assets; one that includes itself ends);
     // bad files are left to the real load to report.
@@ -610,7 +626,9 @@ std::vector<std::pair<std::type_index, std::string>> SceneAssetScan::AssetsNamed
         if (!o.is_object() || depth > SceneLimits::kMaxObjectDepth || --budget < 0) return;
         if (auto p = o.find("prefab"); p != o.end() && p->is_string()) {
             const std::string prefab = p->get<std::string>();
-            if (prefab.find(':') == std::string::npos && prefab.find("..") == std::string::npos) {
+            if (prefab.find(':') != std::string::npos) {
+                if (madeInCode && codePrefabs.insert(prefab).second) madeInCode->push_back(prefab);
+            } else if (prefab.find("..") == std::string::npos) {
                 std::string file;
                 for (const std::string& f : prefabFolders) {
                     std::error_code ec;

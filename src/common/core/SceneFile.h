@@ -51,6 +51,11 @@ struct SceneLoadReport {
 using PrefabSource = std::function<GameObject*(World& world, const std::string& argument, GameObject* parent,
                                                std::string& error)>;
 void RegisterPrefabSource(const std::string& prefix, PrefabSource source);
+// Prepares on the loading worker what a prefab source will need for a scene still to load (a net's model
+// and meshes), so that the load finds it ready. Must be safe to run beside the main thread. An empty
+// function takes the preparation away.
+using PrefabSourceAhead = std::function<void(const std::string& argument)>;
+void RegisterPrefabSourceAhead(const std::string& prefix, PrefabSourceAhead ahead);
 
 // Reads a scene file into `scene` (its objects become roots of that scene).
 SceneLoadReport LoadSceneFile(World& world, Scene& scene, const std::string& path);
@@ -70,8 +75,13 @@ void AddPrefabFolder(const std::string& folder);
 struct SceneAssetScan {
     std::unordered_map<std::string, std::vector<std::pair<std::string, std::type_index>>> fields;
     std::vector<std::string> prefabFolders;
+    std::unordered_map<std::string, PrefabSourceAhead> prefabsAhead;
     static SceneAssetScan Take();
-    std::vector<std::pair<std::type_index, std::string>> AssetsNamedBy(const std::string& path) const;
+    // `madeInCode`, when given, gets each prefab made by a source ("net:cube_cross") once.
+    std::vector<std::pair<std::type_index, std::string>> AssetsNamedBy(
+        const std::string& path, std::vector<std::string>* madeInCode = nullptr) const;
+    // Runs the preparation ahead of each of those prefabs whose source has one.
+    void PrepareAhead(const std::vector<std::string>& madeInCode) const;
 };
 
 }  // namespace nf

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 
 #include "TestSupport.h"
 #include "common/core/Assets.h"
@@ -473,6 +474,42 @@ TEST(SceneFileTest, AScenesFilesParsedAheadLoadAsTheyAreWhenTheLoadComes) {
             }
         }
     }
+    fs::remove_all(dir);
+}
+
+// Prefabs made in code are prepared ahead too (a puzzle's nets read and meshed while the screen fades out
+// to it): each one the scene or its prefab files name, once, on the loading worker; sources without a
+// preparation are left to the load.
+TEST(SceneFileTest, PrefabsMadeInCodeArePreparedAheadOnTheWorkerOnce) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("netfold-made-ahead-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir / "prefabs");
+    AddPrefabFolder((dir / "prefabs").string());
+    std::mutex m;
+    std::vector<std::string> prepared;
+    bool offTheMainThread = true;
+    RegisterPrefabSourceAhead("probe", [&](const std::string& argument) {
+        std::lock_guard<std::mutex> lock(m);
+        prepared.push_back(argument);
+        offTheMainThread = offTheMainThread && IsLoadingAhead();
+    });
+    std::ofstream(dir / "prefabs" / "ProbeShelf.json")
+        << R"({"name": "Shelf", "children": [{"prefab": "probe:jar"}, {"prefab": "probe:box"}]})";
+    std::ofstream(dir / "Probed.json") << R"({"objects": [
+        {"prefab": "probe:box", "children": [{"prefab": "probe:lid"}]},
+        {"prefab": "ProbeShelf"},
+        {"prefab": "unprepared:thing"},
+        {"name": "Plain", "overrides": [], "children": [{"prefab": "probe:jar"}]}]})";
+    World w;
+    w.scenes().AddSearchFolder(dir.string());
+    w.scenes().LoadAssetsAhead("Probed");
+    FinishLoadsAhead();
+    std::lock_guard<std::mutex> lock(m);
+    std::sort(prepared.begin(), prepared.end());
+    EXPECT_EQ(prepared, (std::vector<std::string>{"box", "jar", "lid"}));
+    EXPECT_TRUE(offTheMainThread);
+    RegisterPrefabSourceAhead("probe", {});  // it points at this test's locals
     fs::remove_all(dir);
 }
 
