@@ -122,6 +122,17 @@ MovieOperation MoviePlayer::Start(const std::string& file, bool cancelOnTouch, C
     p->texture->rgba = {std::uint8_t(background.r * 255), std::uint8_t(background.g * 255),
                         std::uint8_t(background.b * 255), 255};
     p->texture->mipmaps = false;
+    // Once the GPU has a picture its pixels go: a picture at a tablet's size is 9 MB. Should they be wanted
+    // again before the next picture (a new GL context), the background stands in for a moment.
+    Texture* picture = p->texture.get();
+    picture->keepPixels = false;
+    picture->remake = [picture, background] {
+        std::vector<std::uint8_t> pixels(std::size_t(picture->width) * std::size_t(picture->height) * 4);
+        const std::uint8_t rgba[4] = {std::uint8_t(background.r * 255), std::uint8_t(background.g * 255),
+                                      std::uint8_t(background.b * 255), 255};
+        for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = rgba[i % 4];
+        return pixels;
+    };
 
     GameObject* root = world_.CreateObject("Movie");
     root->setLayer(kLayer);
@@ -214,7 +225,9 @@ void MoviePlayer::Fit() {
     // a new size come (the screen turned), it is scaled.
     const bool oneToOne =
         p.texture && p.texture->width == place.shown.x && p.texture->height == place.shown.y;
-    if (p.texture && p.texture->linearFilter == oneToOne) {
+    // Changed with a picture still to upload: the one on the GPU has let go of its pixels, and sending it
+    // again would send the background.
+    if (p.texture && p.texture->linearFilter == oneToOne && !p.texture->rgba.empty()) {
         p.texture->linearFilter = !oneToOne;
         ++p.texture->version;
     }

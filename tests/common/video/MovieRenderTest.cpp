@@ -69,5 +69,50 @@ TEST(MovieRenderTest, CoversTheSceneWithThePictureTheRightWayUpBetweenBlackBars)
         for (int x = 0; x < w; x += 10) EXPECT_LT(at(x, y)[1], 100) << x << ", " << y;
 }
 
+// A picture on the GPU lets go of its pixels; when the screen changes before the next picture comes (a
+// tablet turned), the picture is scaled from what the GPU has, not sent again as the background.
+TEST(MovieRenderTest, AScreenChangeBetweenPicturesKeepsThePictureShown) {
+    if (std::system("command -v ffmpeg >/dev/null 2>&1 && ffmpeg -hide_banner -encoders 2>/dev/null | "
+                    "grep -q libx264") != 0)
+        GTEST_SKIP() << "the ffmpeg CLI or its libx264 encoder is not installed";
+    const std::string path =
+        (std::filesystem::temp_directory_path() / ("netfold_movie_turn_" + std::to_string(getpid()) + ".mp4"))
+            .string();
+    ASSERT_EQ(std::system(("ffmpeg -loglevel error -y -f lavfi -i "
+                           "'color=c=blue:size=64x48:rate=10,drawbox=x=0:y=0:w=64:h=24:color=red:t=fill' "
+                           "-t 1 -c:v libx264 -pix_fmt yuv420p '" +
+                           path + "' 2>/dev/null")
+                              .c_str()),
+              0);
+    constexpr int kWidth = 200, kHeight = 100;
+    std::string reason;
+    std::unique_ptr<Platform> platform = test::MakeOffscreenPlatform(kWidth, kHeight, &reason);
+    if (!platform) {
+        std::filesystem::remove(path);
+        GTEST_SKIP() << reason;
+    }
+    test::LogCapture quiet;
+    World world;
+    world.time().fixedStep = 0.02f;  // a new picture every fifth frame
+    world.setScreenSize({kWidth, kHeight});
+    world.CreateObject("Main Camera")->AddComponent<Camera>();
+    MovieOperation op = MoviePlayer::Play(world, path, false);
+    world.Frame(0.02f);
+    platform->Render(world);
+    world.setScreenSize({kWidth, kHeight - 20});
+    world.Frame(0.02f);
+    ASSERT_FALSE(op.isDone()) << op.error();
+    platform->Render(world);
+    std::vector<std::uint8_t> px;
+    int w = 0, h = 0;
+    ASSERT_TRUE(platform->ReadPixels(px, w, h));
+    platform->SaveScreenshot(test::ScreenshotFolder() + "/MovieRenderTest-turned.png");
+    std::filesystem::remove(path);
+    const std::uint8_t* top = &px[(std::size_t(75) * std::size_t(w) + 100) * 4];
+    const std::uint8_t* bottom = &px[(std::size_t(25) * std::size_t(w) + 100) * 4];
+    EXPECT_GT(top[0], 200) << "red above";
+    EXPECT_GT(bottom[2], 200) << "blue below";
+}
+
 }  // namespace
 }  // namespace nf
