@@ -559,6 +559,7 @@ TEST_F(RenderTest, AnOpaquePictureLooksTheSameCopiedOrDrawn) {
         Vec3 scale;
         float turn;  // degrees about the view axis
         Vec4 viewport;
+        bool behindACard = false;  // depth tested, half of it behind a nearer red card
     };
     const Vec4 whole{0, 0, 1, 1};
     const Case cases[] = {
@@ -577,6 +578,7 @@ TEST_F(RenderTest, AnOpaquePictureLooksTheSameCopiedOrDrawn) {
         {"a quarter turned", 40, 30, {0, 0, 0}, {40, 30, 1}, 90, whole},
         {"twice its size", 40, 30, {0, 0, 0}, {80, 60, 1}, 0, whole},
         {"half a pixel off", 40, 30, {0.5f, 0, 0}, {40, 30, 1}, 0, whole},
+        {"pixel for pixel, half behind a nearer card", 40, 30, {0, 0, 0}, {40, 30, 1}, 0, whole, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -602,7 +604,7 @@ TEST_F(RenderTest, AnOpaquePictureLooksTheSameCopiedOrDrawn) {
             auto look = MakeMaterial(ShaderKind::Unlit, Color::White());
             look->texture = picture;
             look->transparent = true;
-            look->depthTest = false;
+            look->depthTest = c.behindACard;
             look->doubleSided = true;
             look->opaquePicture = opaque;
             GameObject* g = w.CreateObject("Picture");
@@ -612,6 +614,14 @@ TEST_F(RenderTest, AnOpaquePictureLooksTheSameCopiedOrDrawn) {
             auto* r = g->AddComponent<MeshRenderer>();
             r->sharedMesh = Mesh::Quad();
             r->materials.push_back(look);
+            if (c.behindACard) {
+                GameObject* card = w.CreateObject("Card");
+                card->transform().setPosition({-20, 0, -1});
+                card->transform().setLocalScale({40, 60, 1});
+                auto* cr = card->AddComponent<MeshRenderer>();
+                cr->sharedMesh = Mesh::Quad();
+                cr->materials.push_back(MakeMaterial(ShaderKind::Unlit, kRed));
+            }
             platform->Render(w);
             ASSERT_TRUE(platform->ReadPixels(frames[opaque], width, height));
         }

@@ -1497,11 +1497,12 @@ struct GlRenderer::Impl {
 
     // An opaque picture on the flat quad, facing the camera upright and landing on the frame pixel for
     // pixel, copied into the frame (within the camera's scissor) instead of drawn; false when it does not
-    // land so, or the frame is multisampled (a copy cannot fill samples).
+    // land so, when it is depth tested (a copy would go over what is nearer), or the frame is
+    // multisampled (a copy cannot fill samples).
     bool CopyPicture(const DrawItem& item, const CameraPass& pass, GLuint tex) {
         const Material& m = *item.material;
-        if (!m.opaquePicture || !item.mesh->unitQuad || !m.texture || m.texture->renderTarget ||
-            tex == whiteTexture || (passFbo == drawFbo && samples > 0))
+        if (!m.opaquePicture || m.depthTest || !item.mesh->unitQuad || !m.texture ||
+            m.texture->renderTarget || tex == whiteTexture || (passFbo == drawFbo && samples > 0))
             return false;
         const Mat4 toClip = pass.projection * pass.view * *item.model;
         auto onFrame = [&](float x, float y, Vec2& out) {
