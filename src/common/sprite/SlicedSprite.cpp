@@ -54,9 +54,12 @@ void SlicedSprite::BuildMesh(Mesh& mesh, const SpriteDefinition& d) const {
     for (int row = 0; row < 3; ++row)
         for (int col = 0; col < 3; ++col) {
             if (xs[col + 1] <= xs[col] || ys[row + 1] <= ys[row]) continue;  // a border of no width
+            // An opaque middle goes in a submesh of its own, laid unblended.
+            const bool opaque = row == 1 && col == 1 && d.opaqueMiddle;
             AppendSpriteQuad(mesh, origin + Vec2(xs[col], ys[row]), origin + Vec2(xs[col + 1], ys[row + 1]),
-                             {us[col], vs[row]}, {us[col + 1], vs[row + 1]});
+                             {us[col], vs[row]}, {us[col + 1], vs[row + 1]}, 0, opaque ? 1 : 0);
         }
+    if (mesh.submeshes.size() > 1) mesh.opaqueTexels = {false, true};
 }
 
 struct SlicedSpriteFields {

@@ -187,6 +187,26 @@ std::vector<SpriteBand> BandsOf(const Texture& atlas, int left, int bottom, int 
     return bands;
 }
 
+// Whether a sliced sprite's middle, and the texels sampled beside it, are all opaque (and inside the
+// sprite: beyond it lie the atlas's see-through gaps).
+bool MiddleIsOpaque(const Texture& atlas, const SpriteDefinition& d) {
+    if (d.size.x <= 0 || d.size.y <= 0) return false;
+    const float perUnitX = d.pixelRect.z / d.size.x, perUnitY = d.pixelRect.w / d.size.y;
+    const int x0 = int(std::floor(d.pixelRect.x + d.borders.x * perUnitX)) - kSampledBeside;
+    const int x1 = int(std::ceil(d.pixelRect.x + d.pixelRect.z - d.borders.z * perUnitX)) + kSampledBeside;
+    const int y0 = int(std::floor(d.pixelRect.y + d.borders.y * perUnitY)) - kSampledBeside;
+    const int y1 = int(std::ceil(d.pixelRect.y + d.pixelRect.w - d.borders.w * perUnitY)) + kSampledBeside;
+    if (x0 < int(d.pixelRect.x) || y0 < int(d.pixelRect.y) || x1 > int(d.pixelRect.x + d.pixelRect.z) ||
+        y1 > int(d.pixelRect.y + d.pixelRect.w) || x1 <= x0 || y1 <= y0 || x1 > atlas.width ||
+        y1 > atlas.height)
+        return false;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x)
+            if (atlas.rgba[(std::size_t(y) * std::size_t(atlas.width) + std::size_t(x)) * 4 + 3] != 255)
+                return false;
+    return true;
+}
+
 bool ParseJson(const std::string& text, const std::string& file, json& out, std::string& error) {
     try {
         out = json::parse(text, nullptr, true, /*ignore_comments=*/true);
@@ -204,8 +224,13 @@ void SpriteSheet::FindBands() {
         return;
     for (SpriteDefinition& d : sprites) {
         d.bands.clear();
+        d.opaqueMiddle = false;
         const int left = int(d.pixelRect.x), bottom = int(d.pixelRect.y);
         const int w = int(d.pixelRect.z), h = int(d.pixelRect.w);
+        if (d.sliced) {
+            d.opaqueMiddle = MiddleIsOpaque(*texture, d);
+            continue;
+        }
         if (d.sliced || w * h < kBandedFrom || left < 0 || bottom < 0 || left + w > texture->width ||
             bottom + h > texture->height)
             continue;

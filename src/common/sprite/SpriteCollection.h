@@ -46,6 +46,8 @@ struct SpriteDefinition {
     // A large sprite with see-through margins or an opaque middle, read from its atlas as it loads: the
     // bands that show something, top to bottom; empty to draw the whole rectangle blended.
     std::vector<SpriteBand> bands;
+    // A sliced sprite whose middle (and the texels sampled beside it) is wholly opaque: laid unblended.
+    bool opaqueMiddle = false;
 };
 
 // One art set's atlas and its definitions.
@@ -70,7 +72,8 @@ struct SpriteSheet {
     // Rebuilds the name index after `sprites` was edited in code.
     void Reindex();
     // Reads from the atlas's pixels (when they are there) which bands of each large unsliced sprite show
-    // something and which are wholly opaque (SpriteDefinition::bands).
+    // something and which are wholly opaque (SpriteDefinition::bands), and which sliced sprites have an
+    // opaque middle.
     void FindBands();
 
   private:

@@ -6,6 +6,7 @@
 
 #include "TestSupport.h"
 #include "common/app/Platform.h"
+#include "common/sprite/SlicedSprite.h"
 #include "common/sprite/Sprite.h"
 #include "common/sprite/SpriteTestSupport.h"
 #include "support/Offscreen.h"
@@ -157,6 +158,60 @@ TEST_F(SpriteBandsRenderTest, DrawnInBandsItIsThePictureOfTheWholeRectangle) {
         EXPECT_LE(worst, 8);
         EXPECT_LT(differ, int(whole.size()) / 1000);
     }
+}
+
+// A 60 x 60 panel with 20-texel borders (atlas columns and rows 10-69 from the bottom left): see-through
+// outside a rounded rectangle, opaque inside it, with a see-through hole in its middle when asked.
+std::shared_ptr<SpriteSheet> PanelSheet(bool holeInTheMiddle) {
+    static const char* kDefinition = R"({ "width": 128, "height": 128, "sprites": [
+        { "name": "panel", "rect": [10, 58, 60, 60], "size": [60, 60], "borders": [20, 20, 20, 20] } ] })";
+    auto texture = std::make_shared<Texture>();
+    texture->width = texture->height = 128;
+    for (int y = 0; y < 128; ++y)
+        for (int x = 0; x < 128; ++x) {
+            const float dx = std::max({0.0f, 24.0f - float(x - 10), float(x - 10) - 35.0f}),
+                        dy = std::max({0.0f, 24.0f - float(y - 10), float(y - 10) - 35.0f});
+            int a = int(std::clamp((22.0f - std::hypot(dx, dy)) * 128.0f, 0.0f, 255.0f));
+            if (holeInTheMiddle && x == 40 && y == 40) a = 0;
+            for (int v : {250 - x, 120 + y, 200, a}) texture->rgba.push_back(std::uint8_t(v));
+        }
+    std::string error;
+    auto sheet = SpriteSheet::Parse(kDefinition, "panel.json", texture, error);
+    EXPECT_TRUE(sheet) << error;
+    sheet->artSet = ArtSet::Current();
+    sheet->FindBands();
+    return sheet;
+}
+
+TEST(SpriteBandsTest, ASlicedSpritesMiddleIsOpaqueOnlyWhenAllOfItIs) {
+    EXPECT_TRUE(PanelSheet(false)->sprites[0].opaqueMiddle);
+    EXPECT_FALSE(PanelSheet(true)->sprites[0].opaqueMiddle);
+}
+
+TEST_F(SpriteBandsRenderTest, APanelsOpaqueMiddleLaidUnblendedLooksTheSame) {
+    auto frame = [&](bool opaqueMiddle) {
+        World scene;
+        scene.setScreenSize({kWidth, kHeight});
+        test::MakeCamera2D(scene, {kWidth, kHeight})->camera()->backgroundColor = {0.6f, 0.85f, 1, 1};
+        auto sheet = PanelSheet(false);
+        sheet->sprites[0].opaqueMiddle = opaqueMiddle;
+        auto panels = std::make_shared<SpriteCollection>("panels");
+        panels->AddSheet(sheet);
+        auto* panel = scene.CreateObject("Panel")->AddComponent<SlicedSprite>();
+        EXPECT_TRUE(panel->SetSprite(panels, "panel"));
+        panel->setDimensions({250, 170});
+        std::vector<std::uint8_t> pixels;
+        int width = 0, height = 0;
+        platform->Render(scene);
+        EXPECT_TRUE(platform->ReadPixels(pixels, width, height));
+        return pixels;
+    };
+    const std::vector<std::uint8_t> blended = frame(false), laid = frame(true);
+    ASSERT_EQ(blended.size(), laid.size());
+    int worst = 0;
+    for (std::size_t i = 0; i < blended.size(); ++i)
+        worst = std::max(worst, std::abs(int(blended[i]) - int(laid[i])));
+    EXPECT_LE(worst, 1);
 }
 
 }  // namespace
