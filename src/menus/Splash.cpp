@@ -42,6 +42,8 @@ namespace {
 // The most frames the splash waits for the title's pictures to reach the GPU (its 2x sheets take about
 // ten).
 constexpr int kMostFramesToWait = 30;
+// The most frames it goes on drawing while they are read (a slow device's reads take a few seconds).
+constexpr int kMostFramesToWaitForReads = 600;
 }  // namespace
 
 Routine Splash::OpenNextScene() {
@@ -57,6 +59,10 @@ Routine Splash::OpenNextScene() {
     while (warm.waiting()) co_await NextFrame();
     // The title opens once its pictures are read (mostly done while the renderer warmed up) and on the
     // GPU (a few frames, the splash still showing), so its first frame neither decodes nor uploads them.
+    // A live splash keeps drawing while the last of them are read rather than stopping a frame for them;
+    // a run with a fixed step waits at once, so it opens the title on the same frame every time.
+    if (world().time().fixedStep <= 0)
+        for (int i = 0; i < kMostFramesToWaitForReads && LoadsAheadPending(); ++i) co_await NextFrame();
     FinishLoadsAhead();
     for (int i = 0; i < kMostFramesToWait && UploadsAheadPending(); ++i) co_await NextFrame();
     if (!world().scenes().LoadScene(nextSceneName))

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
 
 #include "TestSupport.h"
 #include "common/audio/AudioSource.h"
@@ -46,6 +47,7 @@ TEST(SplashTest, ChoosesTheArtForTheScreenAndOpensTheTitle) {
         UseShippedScenes(w);
         w.setScreenSize(c.screen);
         w.time().targetFrameRate = 30;
+        w.time().fixedStep = 1.0f / 60.0f;
         test::LogCapture logs;
         ASSERT_TRUE(w.scenes().LoadSceneNow("splash"));
         w.Frame(1.0f / 60.0f);
@@ -66,6 +68,7 @@ TEST(SplashTest, OpensTheTitleOnceTheRendererIsWarm) {
     World w;
     UseShippedScenes(w);
     w.setScreenSize({1280, 720});
+    w.time().fixedStep = 1.0f / 60.0f;
     RenderWarmUp& warm = w.Service<RenderWarmUp>();
     warm.SetDrawing();
     ASSERT_TRUE(w.scenes().LoadSceneNow("splash"));
@@ -74,6 +77,26 @@ TEST(SplashTest, OpensTheTitleOnceTheRendererIsWarm) {
     EXPECT_EQ(w.Find("Arrived in title"), nullptr) << "the renderer has not warmed up yet";
     warm.MarkDone();
     for (int i = 0; i < 2; ++i) w.Frame(1.0f / 60.0f);
+    EXPECT_NE(w.Find("Arrived in title"), nullptr);
+}
+
+// In the live game the splash goes on drawing while the title's pictures are still being read, and opens
+// the title once they are; it never stops a frame to wait for them.
+TEST(SplashTest, ALiveSplashGoesOnDrawingWhileTheTitlesPicturesAreRead) {
+    World w;
+    UseShippedScenes(w);
+    w.setScreenSize({1280, 720});
+    std::promise<void> readsDone;
+    std::shared_future<void> gate = readsDone.get_future().share();
+    ASSERT_TRUE(w.scenes().LoadSceneNow("splash"));
+    RunAhead([gate] { gate.wait(); });  // a slow read of the title's pictures
+    for (int i = 0; i < 10; ++i) w.Frame(1.0f / 60.0f);
+    EXPECT_TRUE(LoadsAheadPending());
+    EXPECT_EQ(w.Find("Arrived in title"), nullptr) << "the title waits for its pictures";
+    readsDone.set_value();
+    FinishLoadsAhead();
+    EXPECT_FALSE(LoadsAheadPending());
+    w.Frame(1.0f / 60.0f);
     EXPECT_NE(w.Find("Arrived in title"), nullptr);
 }
 

@@ -184,6 +184,12 @@ void LoadAssetAhead(std::type_index type, const std::string& name) {
 
 bool IsLoadingAhead() { return tLoadingAhead; }
 
+bool LoadsAheadPending() {
+    Registry& r = registry();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    return !r.work.empty() || r.working;
+}
+
 void FinishLoadsAhead() {
     Registry& r = registry();
     std::unique_lock<std::mutex> lock(r.mutex);

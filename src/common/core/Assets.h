@@ -73,6 +73,8 @@ void LoadAssetAhead(std::type_index type, const std::string& name);
 void RunAhead(std::function<void()> work);
 // True on the worker while it loads ahead.
 bool IsLoadingAhead();
+// True while any load ahead asked so far is not done yet (a screen can go on drawing meanwhile).
+bool LoadsAheadPending();
 // Waits until every load ahead asked so far is done (runs that must be repeatable frame by frame).
 void FinishLoadsAhead();
 // Drops the loads ahead not yet started and waits for the one under way.
