@@ -117,10 +117,9 @@ class ParsedFiles {
         const Stamp stamp = StampOf(path);
         {
             std::lock_guard<std::mutex> lock(mutex_);
-            auto it = entries_.find(path);
-            if (it != entries_.end() && it->second.stamp == stamp && stamp.known) {
-                ParsedFile found = it->second.file;
-                if (!keep && !it->second.kept) entries_.erase(it);
+            if (Entry* e = Current(path, stamp)) {
+                ParsedFile found = e->file;
+                if (!keep && !e->kept) entries_.erase(path);
                 return found;
             }
         }
@@ -134,10 +133,9 @@ class ParsedFiles {
         const Stamp stamp = StampOf(path);
         {
             std::lock_guard<std::mutex> lock(mutex_);
-            auto it = entries_.find(path);
-            if (it != entries_.end() && it->second.stamp == stamp && stamp.known) {
-                it->second.kept = it->second.kept || keep;
-                return it->second.file;
+            if (Entry* e = Current(path, stamp)) {
+                e->kept = e->kept || keep;
+                return e->file;
             }
         }
         ParsedFile made = ReadAndParse(path);
@@ -161,6 +159,12 @@ class ParsedFiles {
     };
     // Scene files read ahead and not yet loaded: the few latest (a fade that was turned back leaves one).
     static constexpr std::size_t kAheadKept = 4;
+
+    // The entry of the file as it is on disk now, if any; with the lock held.
+    Entry* Current(const std::string& path, const Stamp& stamp) {
+        auto it = entries_.find(path);
+        return it != entries_.end() && stamp.known && it->second.stamp == stamp ? &it->second : nullptr;
+    }
 
     static Stamp StampOf(const std::string& path) {
         Stamp s;

@@ -42,6 +42,15 @@ class Journal : public Component {
     void OnDestroy() override { Note("OnDestroy"); }
 };
 
+// An object named `name` whose journal writes into `out` under that name.
+GameObject* AddJournaled(World& w, std::vector<std::string>& out, const char* name, GameObject* parent) {
+    GameObject* g = w.CreateObject(name, parent);
+    auto* c = g->AddComponent<Journal>();
+    c->out = &out;
+    c->label = name;
+    return g;
+}
+
 TEST(WorldTest, LifecycleRunsInOrderAndStartComesBeforeTheFirstUpdate) {
     std::vector<std::string> j;  // outlives the world, which still reports to it as it closes
     World w;
@@ -68,13 +77,7 @@ TEST(WorldTest, LifecycleRunsInOrderAndStartComesBeforeTheFirstUpdate) {
 TEST(WorldTest, UpdatesFollowSceneOrderDepthFirst) {
     std::vector<std::string> j;  // outlives the world, which still reports to it as it closes
     World w;
-    auto add = [&](const char* name, GameObject* parent) {
-        GameObject* g = w.CreateObject(name, parent);
-        auto* c = g->AddComponent<Journal>();
-        c->out = &j;
-        c->label = name;
-        return g;
-    };
+    auto add = [&](const char* name, GameObject* parent) { return AddJournaled(w, j, name, parent); };
     GameObject* a = add("a", nullptr);
     add("a1", a);
     add("a2", a);
@@ -89,13 +92,7 @@ TEST(WorldTest, UpdatesFollowSceneOrderDepthFirst) {
 TEST(WorldTest, UpdatesFollowObjectsThatMoveSwitchAndComeBetweenFrames) {
     std::vector<std::string> j;  // outlives the world, which still reports to it as it closes
     World w;
-    auto add = [&](const char* name, GameObject* parent) {
-        GameObject* g = w.CreateObject(name, parent);
-        auto* c = g->AddComponent<Journal>();
-        c->out = &j;
-        c->label = name;
-        return g;
-    };
+    auto add = [&](const char* name, GameObject* parent) { return AddJournaled(w, j, name, parent); };
     GameObject* a = add("a", nullptr);
     GameObject* a1 = add("a1", a);
     GameObject* a2 = add("a2", a);

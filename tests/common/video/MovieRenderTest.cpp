@@ -14,28 +14,38 @@
 namespace nf {
 namespace {
 
-TEST(MovieRenderTest, CoversTheSceneWithThePictureTheRightWayUpBetweenBlackBars) {
-    if (std::system("command -v ffmpeg >/dev/null 2>&1 && ffmpeg -hide_banner -encoders 2>/dev/null | "
-                    "grep -q libx264") != 0)
-        GTEST_SKIP() << "the ffmpeg CLI or its libx264 encoder is not installed";
-    const std::string path = (std::filesystem::temp_directory_path() /
-                              ("netfold_movie_render_" + std::to_string(getpid()) + ".mp4"))
-                                 .string();
-    ASSERT_EQ(std::system(("ffmpeg -loglevel error -y -f lavfi -i "
-                           "'color=c=blue:size=64x48:rate=10,drawbox=x=0:y=0:w=64:h=24:color=red:t=fill' "
-                           "-t 1 -c:v libx264 -pix_fmt yuv420p '" +
-                           path + "' 2>/dev/null")
-                              .c_str()),
-              0);
+constexpr int kWidth = 200, kHeight = 100;
 
-    constexpr int kWidth = 200, kHeight = 100;
-    std::string reason;
-    std::unique_ptr<Platform> platform = test::MakeOffscreenPlatform(kWidth, kHeight, &reason);
-    if (!platform) {
-        std::filesystem::remove(path);
-        GTEST_SKIP() << reason;
+// A second of a 64x48 movie at ten pictures a second, red above blue, made with the ffmpeg CLI, and an
+// off-screen frame to show it in.
+class MovieRenderTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (std::system("command -v ffmpeg >/dev/null 2>&1 && ffmpeg -hide_banner -encoders 2>/dev/null | "
+                        "grep -q libx264") != 0)
+            GTEST_SKIP() << "the ffmpeg CLI or its libx264 encoder is not installed";
+        path = (std::filesystem::temp_directory_path() /
+                ("netfold_movie_render_" + std::to_string(getpid()) + ".mp4"))
+                   .string();
+        ASSERT_EQ(std::system(("ffmpeg -loglevel error -y -f lavfi -i "
+                               "'color=c=blue:size=64x48:rate=10,drawbox=x=0:y=0:w=64:h=24:color=red:t=fill' "
+                               "-t 1 -c:v libx264 -pix_fmt yuv420p '" +
+                               path + "' 2>/dev/null")
+                                  .c_str()),
+                  0);
+        std::string reason;
+        platform = test::MakeOffscreenPlatform(kWidth, kHeight, &reason);
+        if (!platform) GTEST_SKIP() << reason;
+    }
+    void TearDown() override {
+        if (!path.empty()) std::filesystem::remove(path);
     }
 
+    std::string path;
+    std::unique_ptr<Platform> platform;
+};
+
+TEST_F(MovieRenderTest, CoversTheSceneWithThePictureTheRightWayUpBetweenBlackBars) {
     test::LogCapture quiet;
     World world;
     world.time().fixedStep = 0.05f;
@@ -50,7 +60,6 @@ TEST(MovieRenderTest, CoversTheSceneWithThePictureTheRightWayUpBetweenBlackBars)
     int w = 0, h = 0;
     ASSERT_TRUE(platform->ReadPixels(px, w, h));
     platform->SaveScreenshot(test::ScreenshotFolder() + "/MovieRenderTest.png");
-    std::filesystem::remove(path);
 
     auto at = [&](int x, int y) { return &px[(std::size_t(y) * std::size_t(w) + std::size_t(x)) * 4]; };
     // 4:3 in 2:1: a picture 133 pixels wide in the middle, black either side, no green left anywhere.
@@ -71,26 +80,7 @@ TEST(MovieRenderTest, CoversTheSceneWithThePictureTheRightWayUpBetweenBlackBars)
 
 // A picture on the GPU lets go of its pixels; when the screen changes before the next picture comes (a
 // tablet turned), the picture is scaled from what the GPU has, not sent again as the background.
-TEST(MovieRenderTest, AScreenChangeBetweenPicturesKeepsThePictureShown) {
-    if (std::system("command -v ffmpeg >/dev/null 2>&1 && ffmpeg -hide_banner -encoders 2>/dev/null | "
-                    "grep -q libx264") != 0)
-        GTEST_SKIP() << "the ffmpeg CLI or its libx264 encoder is not installed";
-    const std::string path =
-        (std::filesystem::temp_directory_path() / ("netfold_movie_turn_" + std::to_string(getpid()) + ".mp4"))
-            .string();
-    ASSERT_EQ(std::system(("ffmpeg -loglevel error -y -f lavfi -i "
-                           "'color=c=blue:size=64x48:rate=10,drawbox=x=0:y=0:w=64:h=24:color=red:t=fill' "
-                           "-t 1 -c:v libx264 -pix_fmt yuv420p '" +
-                           path + "' 2>/dev/null")
-                              .c_str()),
-              0);
-    constexpr int kWidth = 200, kHeight = 100;
-    std::string reason;
-    std::unique_ptr<Platform> platform = test::MakeOffscreenPlatform(kWidth, kHeight, &reason);
-    if (!platform) {
-        std::filesystem::remove(path);
-        GTEST_SKIP() << reason;
-    }
+TEST_F(MovieRenderTest, AScreenChangeBetweenPicturesKeepsThePictureShown) {
     test::LogCapture quiet;
     World world;
     world.time().fixedStep = 0.02f;  // a new picture every fifth frame
@@ -107,7 +97,6 @@ TEST(MovieRenderTest, AScreenChangeBetweenPicturesKeepsThePictureShown) {
     int w = 0, h = 0;
     ASSERT_TRUE(platform->ReadPixels(px, w, h));
     platform->SaveScreenshot(test::ScreenshotFolder() + "/MovieRenderTest-turned.png");
-    std::filesystem::remove(path);
     const std::uint8_t* top = &px[(std::size_t(75) * std::size_t(w) + 100) * 4];
     const std::uint8_t* bottom = &px[(std::size_t(25) * std::size_t(w) + 100) * 4];
     EXPECT_GT(top[0], 200) << "red above";
