@@ -14,7 +14,9 @@
 //
 //     scene_bench [--no-ahead] [--size WxH] [--msaa N] [NAME...]
 //         at that size (1280x720), with N samples a pixel (default: one and the smoothing pass), only
-//         the scenes named; --no-ahead loads each scene without reading its assets ahead during a fade
+//         the scenes named; --no-ahead loads each scene without reading its assets ahead during a fade.
+//         The sub-level select of level 3, still and turning, with its first three frames one by one,
+//         comes last when no scene or "subLevelSelect" is named.
 #include <stdlib.h>
 #include <sys/resource.h>
 
@@ -273,15 +275,29 @@ int main(int argc, char** argv) {
     }
 
     // The sub-level select of level 3 (the first two levels finished), settled, and with the carousel
-    // turning one net a second, so the panel's picture changes as a child makes it change.
-    if (args.empty()) {
+    // turning one net a second, so the panel's picture changes as a child makes it change; also when it
+    // is among the scenes named. Its first frames are shown one by one: the carousel's nets come in the
+    // frame after the load, with the level's own scene.
+    if (args.empty() || std::find(args.begin(), args.end(), "subLevelSelect") != args.end()) {
         BenchProgressUpTo(2);
         for (bool turning : {false, true}) {
             World w;
             UseScenes(w);
+            const double loadStart = NowMs();
             if (!w.scenes().LoadSceneNow("subLevelSelect")) {
                 std::printf("  the sub-level select did not load\n");
                 break;
+            }
+            const double loadMs = NowMs() - loadStart;
+            if (!turning) {
+                std::printf("  sub-level select, level 3, first frames (load %.1f ms in the first):\n",
+                            loadMs);
+                for (int i = 0; i < 3; ++i) {
+                    double logic = 0;
+                    const double ms = Frame(w, &logic) + (i == 0 ? loadMs : 0);
+                    std::printf("      frame %d %5.1f ms: logic %.1f; %s\n", i + 1, ms, logic,
+                                gPlatform->lastRenderReport().Describe().c_str());
+                }
             }
             for (int i = 0; i < 150; ++i) Frame(w);
             auto* manager = w.FindObjectOfType<SubLevelSelectManager>();
