@@ -159,6 +159,11 @@ void CarouselStations::Awake() {
             carousel->unfolded[std::size_t(i)] = nets_[i];
         }
     }
+    // Laid out, and only the net or the model of each shown, before anything draws them: the nets lie
+    // open (or closed) once they have woken, which they did as they were made, and a frame drawn before
+    // this would show every puzzle twice, at its full size, on top of the others.
+    Arrange();
+    if (carousel) carousel->ToggleNets();
 }
 
 GameObject* CarouselStations::BuildStation(int index, GameObject* ring, float ringDegrees) {
@@ -211,8 +216,7 @@ void CarouselStations::Update() {
         if (GameObject* station = s.get()) station->transform().setLocalRotation(facing);
 }
 
-void CarouselStations::Start() {
-    // The nets have laid themselves open (or closed) when they woke; only now do their sizes show.
+void CarouselStations::Arrange() {
     for (int i = 0; i < Carousel::kStations; ++i) {
         if (GameObject* model = models_[i].get()) {
             model->transform().setLocalRotation(glm::angleAxis(modelTurn * kDegToRad, Vec3(0, 1, 0)));

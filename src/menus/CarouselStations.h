@@ -41,12 +41,13 @@ class CarouselStations : public Component {
 
   protected:
     void Awake() override;
-    void Start() override;
     // The carousel's stations keep facing the child while the ring turns, like seats on a wheel.
     void Update() override;
 
   private:
     GameObject* BuildStation(int index, GameObject* ring, float ringDegrees);
+    // Sizes each station's model and nets to fit it, and stands the nets up.
+    void Arrange();
     Ref<GameObject> models_[5];
     Ref<GameObject> nets_[5];
     Ref<GameObject> stations_[5];

@@ -2,16 +2,19 @@
 // and finished; a missing or broken puzzle scene is logged and leaves only its own station empty.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
 #include "TestSupport.h"
 #include "common/core/World.h"
+#include "common/render/MeshRenderer.h"
 #include "folding/Shape.h"
 #include "menus/Carousel.h"
 #include "menus/CarouselStations.h"
 #include "menus/MenuFixture.h"
 #include "menus/PreviewCarousel.h"
+#include "progress/GameData.h"
 
 namespace nf {
 namespace {
@@ -48,6 +51,58 @@ TEST(CarouselStationsTest, EachStationShowsItsPuzzlesBuildingOpenAndFinished) {
     ASSERT_NE(preview->holder.get(), nullptr);
     EXPECT_EQ(preview->holder->transform().childCount(), 5);
     EXPECT_FALSE(log.Contains("stays empty"));
+}
+
+// The largest side of the box holding what is drawn under `node` (active or not), in its station's space.
+float ExtentOnStation(GameObject& node) {
+    const Mat4 toStation = node.transform().parent()->worldToLocalMatrix();
+    Vec3 lo(1e9f), hi(-1e9f);
+    for (Renderer* r : node.GetComponentsInChildren<Renderer>(true)) {
+        const Mesh* m = r->mesh();
+        if (!m || m->positions.empty()) continue;
+        const Mat4 toLocal = toStation * r->transform().localToWorldMatrix();
+        for (int k = 0; k < 8; ++k) {
+            const Vec3 c(k & 1 ? m->boundsMax.x : m->boundsMin.x, k & 2 ? m->boundsMax.y : m->boundsMin.y,
+                         k & 4 ? m->boundsMax.z : m->boundsMin.z);
+            const Vec3 p(toLocal * Vec4(c, 1));
+            lo = glm::min(lo, p), hi = glm::max(hi, p);
+        }
+    }
+    const Vec3 size = hi - lo;
+    return std::max({size.x, size.y, size.z});
+}
+
+// The carousel's scene is loaded while the sub-level select runs, and drawn in the same frame: by then each
+// station shows either its open nets or its finished model, both already sized to the station (drawn at
+// their puzzle's size, every building covered most of the screen, twice).
+TEST(CarouselStationsTest, StationsAreSizedAndShowNetOrModelBeforeTheirFirstFrame) {
+    World world;
+    menutest::FreshProgress progress;
+    GameData::levels[2].unlocked = true;
+    GameData::levels[2].sublevels[1].completed = true;
+    world.scenes().AddSearchFolder(std::string(NETFOLD_CONTENT_DIR) + "/scenes");
+    world.scenes().AddSearchFolder(std::string(NETFOLD_ASSET_DIR) + "/scenes");
+    ASSERT_TRUE(world.scenes().LoadSceneNow("Level 3 Select"));
+    GameObject* ring = world.Find("Level 3 Carousel");
+    auto* carousel = ring->GetComponent<Carousel>();
+    const auto* stations = ring->GetComponent<CarouselStations>();
+    ASSERT_EQ(carousel->unfolded.size(), 5u);
+    std::vector<float> before;
+    for (int i = 0; i < 5; ++i) {
+        SCOPED_TRACE("station " + std::to_string(i + 1));
+        GameObject* net = carousel->unfolded[std::size_t(i)].get();
+        GameObject* model = carousel->folded[std::size_t(i)].get();
+        ASSERT_TRUE(net && model);
+        EXPECT_EQ(net->activeSelf(), i != 1);
+        EXPECT_EQ(model->activeSelf(), i == 1);
+        EXPECT_NEAR(ExtentOnStation(*net), stations->netSize, 0.01f);
+        EXPECT_NEAR(ExtentOnStation(*model), stations->modelSize, 0.01f);
+        before.push_back(ExtentOnStation(*net));
+    }
+    test::RunFrames(world, 2);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_FLOAT_EQ(ExtentOnStation(*carousel->unfolded[std::size_t(i)]), before[std::size_t(i)])
+            << "laid out again once started, station " << i + 1;
 }
 
 TEST(CarouselStationsTest, AMissingOrBrokenPuzzleSceneLeavesOnlyItsStationEmpty) {
