@@ -1,6 +1,7 @@
 #include "common/render/RenderReport.h"
 
 #include <cstdio>
+#include <string>
 
 namespace nf {
 
@@ -12,7 +13,11 @@ std::string RenderReport::Describe() const {
                   gatherMs, meshUploadMs, meshUploads, textureUploadMs, textureUploads,
                   double(textureBytes) / (1024.0 * 1024.0), drawMs, drawCalls, slowDraws, slowDrawMs,
                   resolveMs, finishMs);
-    return line;
+    std::string text = line;
+    if (hiddenCameras > 0)
+        text +=
+            ", " + std::to_string(hiddenCameras) + (hiddenCameras == 1 ? " camera" : " cameras") + " hidden";
+    return text;
 }
 
 }  // namespace nf

@@ -24,12 +24,14 @@ struct RenderReport {
     // combination of shader and state it has not seen before.
     int slowDraws = 0;
     double slowDrawMs = 0;
+    // Screen cameras not drawn because a later one covers the whole frame with something opaque.
+    int hiddenCameras = 0;
 
     double totalMs() const {
         return gatherMs + meshUploadMs + textureUploadMs + drawMs + resolveMs + finishMs;
     }
     // "gather 0.4, meshes 12.1 (3), textures 40.2 (2, 16.0 MB), draw 1.3 (120 calls, 1 slow 0.9), resolve
-    // 3.1, finish 2.0 ms".
+    // 3.1, finish 2.0 ms", and ", 2 cameras hidden" when some were.
     std::string Describe() const;
 };
 

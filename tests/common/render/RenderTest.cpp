@@ -664,6 +664,152 @@ TEST_F(RenderTest, TheSmoothingOfOneCamerasEdgesStopsAtTheCamerasDrawnOverThem) 
     ExpectBlackAndWhiteOnly(cx - 15, cy - 15, cx + 15, cy + 15);
 }
 
+// A camera laying something opaque over the whole frame (the fader's black box between two scenes)
+// hides the cameras before it, which then are not drawn; anything that lets a pixel of theirs through
+// keeps them drawn, and the frame looks the same either way.
+TEST_F(RenderTest, ACameraCoveringTheWholeFrameHidesTheCamerasBeforeIt) {
+    enum class Picture { None, Opaque, SeeThrough };
+    const Color kGreenish{0.2f, 0.8f, 0.4f, 1}, kHalfRed{0.5f, 0, 0, 1},
+        kHalfBackground{0.1f, 0.15f, 0.25f, 1};
+    struct Case {
+        const char* name;
+        Color color;
+        Picture picture;
+        float size;  // of the box, in widths and heights of the frame
+        CameraClear clear;
+        Vec4 rect;
+        bool depthTest;
+        int hidden;
+        Color middle, corner;  // the red card's middle, and the frame's bottom left corner
+    } cases[] = {
+        {"an opaque colour over the whole frame",
+         Color::Black(),
+         Picture::None,
+         1.1f,
+         CameraClear::Depth,
+         {0, 0, 1, 1},
+         true,
+         1,
+         Color::Black(),
+         Color::Black()},
+        {"an opaque picture over the whole frame",
+         Color::White(),
+         Picture::Opaque,
+         1.1f,
+         CameraClear::Depth,
+         {0, 0, 1, 1},
+         true,
+         1,
+         kGreenish,
+         kGreenish},
+        {"a camera clearing the frame to its own colour",
+         {0, 0, 0, 0},
+         Picture::None,
+         1.1f,
+         CameraClear::SolidColor,
+         {0, 0, 1, 1},
+         true,
+         1,
+         kGreen,
+         kGreen},
+        {"an opaque picture tinted black at half strength",
+         {0, 0, 0, 0.5f},
+         Picture::Opaque,
+         1.1f,
+         CameraClear::Depth,
+         {0, 0, 1, 1},
+         true,
+         0,
+         kHalfRed,
+         kHalfBackground},
+        {"a colour at half strength",
+         {0, 0, 0, 0.5f},
+         Picture::None,
+         1.1f,
+         CameraClear::Depth,
+         {0, 0, 1, 1},
+         true,
+         0,
+         kHalfRed,
+         kHalfBackground},
+        {"a picture with see-through texels",
+         Color::White(),
+         Picture::SeeThrough,
+         1.1f,
+         CameraClear::Depth,
+         {0, 0, 1, 1},
+         true,
+         0,
+         {0.6f, 0.4f, 0.2f, 1},
+         {0.2f, 0.55f, 0.45f, 1}},
+        {"a box short of the frame's edges",
+         Color::Black(),
+         Picture::None,
+         0.9f,
+         CameraClear::Depth,
+         {0, 0, 1, 1},
+         true,
+         0,
+         Color::Black(),
+         kBackground},
+        {"a camera over the right half of the frame",
+         Color::Black(),
+         Picture::None,
+         1.1f,
+         CameraClear::Depth,
+         {0.5f, 0, 0.5f, 1},
+         true,
+         0,
+         Color::Black(),
+         kBackground},
+        {"a camera keeping the depth before it",
+         Color::Black(),
+         Picture::None,
+         1.1f,
+         CameraClear::Nothing,
+         {0, 0, 1, 1},
+         false,
+         0,
+         Color::Black(),
+         Color::Black()},
+    };
+    Camera* solids = MakeCamera({0, 0, -3}, kBackground, "Solids");
+    solids->cullingMask = ~LayerBit(5);
+    MakeRenderer("Red card", Mesh::Quad(), MakeMaterial(ShaderKind::Unlit, kRed));
+    Camera* cover = MakeCamera({0, 0, -3}, kGreen, "Cover camera");
+    cover->depth = 1;
+    cover->orthographic = true;
+    cover->orthographicSize = kHeight / 2.0f;  // a unit a pixel
+    cover->cullingMask = LayerBit(5);
+    auto picture = [](std::uint8_t alpha) {
+        auto t = std::make_shared<Texture>();
+        t->name = "box";
+        t->width = t->height = 2;
+        t->linearFilter = t->mipmaps = false;
+        for (int i = 0; i < 4; ++i) t->rgba.insert(t->rgba.end(), {51, 204, 102, alpha});
+        return t;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        cover->clearFlags = c.clear;
+        cover->rect = c.rect;
+        auto boxMesh = Mesh::Quad();
+        auto look = MakeMaterial(ShaderKind::Sprite, c.color);
+        look->depthTest = c.depthTest;
+        if (c.picture != Picture::None) {
+            look->texture = picture(c.picture == Picture::Opaque ? 255 : 128);
+            boxMesh->opaqueTexels = {c.picture == Picture::Opaque};
+        }
+        MeshRenderer* box = MakeRenderer("Box", boxMesh, look, {0, 0, 0}, 5);
+        box->transform().setLocalScale({kWidth * c.size, kHeight * c.size, 1});
+        Draw(std::string("_") + c.name);
+        EXPECT_EQ(platform->lastRenderReport().hiddenCameras, c.hidden);
+        ExpectColor(At(Project(*solids, {0.2f, 0, 0})), c.middle, "the card's middle", 4);
+        ExpectColor(At(1, 1), c.corner, "the corner", 4);
+        world.DestroyNow(&box->gameObject());
+    }
+}
+
 TEST_F(RenderTest, HalfTransparentSpriteBlendsToGrey) {
     MakeCamera({0, 0, -3}, Color::Black());
     MakeRenderer("Glass", Mesh::Quad(), MakeMaterial(ShaderKind::Sprite, {1, 1, 1, 0.5f}));

@@ -227,6 +227,12 @@ struct GpuMesh {
     // here in order round it; `quad` says whether it is one.
     bool quad = false;
     std::array<Vec3, 4> quadCorners{};
+    // The same for each submesh on its own (a sliced sprite's middle); `quad` in each says whether it is one.
+    struct SubmeshQuad {
+        bool quad = false;
+        std::array<Vec3, 4> corners{};
+    };
+    std::vector<SubmeshQuad> submeshQuads;
     // The outlines as line segments, after all the triangles (what the smoothing pass draws).
     Range lines;
     bool hasColors = false;
@@ -788,6 +794,12 @@ struct GlRenderer::Impl {
         g.lo = lo;
         g.hi = hi;
         g.quad = FlatQuad(corners, g.quadCorners);
+        g.submeshQuads.assign(g.submeshes.size(), {});
+        for (std::size_t s = 0; s < g.submeshes.size(); ++s)
+            if (g.submeshes[s].count == 6) {
+                const auto first = corners.begin() + g.submeshes[s].first;
+                g.submeshQuads[s].quad = FlatQuad({first, first + 6}, g.submeshQuads[s].corners);
+            }
         g.radius = 0;
         for (const Vec3& p : corners) g.radius = std::max(g.radius, glm::distance(p, g.centre));
 
@@ -1305,18 +1317,18 @@ struct GlRenderer::Impl {
 
     // Whether `item` (opaque, of one colour) fills the pass's whole view and nothing else in it lies
     // behind it: then clearing to its colour gives the same picture as drawing it.
-    static bool IsBackdrop(const CameraPass& pass, const DrawItem& item) {
-        const Material& m = *item.material;
-        if (m.shader != ShaderKind::Unlit || m.texture || item.mesh->hasColors || !m.depthTest ||
-            !item.mesh->quad || item.mesh->submeshes.size() != 1)
-            return false;
+    // Whether the flat four-sided shape `corners` (in order round it), placed by `model`, is seen by every
+    // corner of the pass's view between its near and far planes: then, being convex, it fills the view.
+    // Its plane's unit normal in the world goes to `normal`, one of its corners to `onPlane`.
+    static bool QuadFillsView(const CameraPass& pass, const Mat4& model, const std::array<Vec3, 4>& corners,
+                              Vec3& normal, Vec3& onPlane) {
         std::array<Vec3, 4> q;
-        for (std::size_t i = 0; i < 4; ++i) q[i] = Vec3(*item.model * Vec4(item.mesh->quadCorners[i], 1));
-        Vec3 normal = glm::cross(q[1] - q[0], q[2] - q[1]);
+        for (std::size_t i = 0; i < 4; ++i) q[i] = Vec3(model * Vec4(corners[i], 1));
+        normal = glm::cross(q[1] - q[0], q[2] - q[1]);
+        onPlane = q[0];
         const float size = glm::length(normal);
         if (!(size > 0) || !std::isfinite(size)) return false;
         normal /= size;
-        // Every corner of the view sees it, between the near and far planes.
         const Mat4 toWorld = glm::inverse(pass.projection * pass.view);
         for (Vec2 c : {Vec2(-1, -1), Vec2(1, -1), Vec2(1, 1), Vec2(-1, 1)}) {
             const Vec4 nearH = toWorld * Vec4(c, -1, 1), farH = toWorld * Vec4(c, 1, 1);
@@ -1328,11 +1340,21 @@ struct GlRenderer::Impl {
             for (std::size_t i = 0; i < 4; ++i)
                 if (glm::dot(glm::cross(q[(i + 1) % 4] - q[i], hit - q[i]), normal) < 0) return false;
         }
+        return true;
+    }
+
+    static bool IsBackdrop(const CameraPass& pass, const DrawItem& item) {
+        const Material& m = *item.material;
+        if (m.shader != ShaderKind::Unlit || m.texture || item.mesh->hasColors || !m.depthTest ||
+            !item.mesh->quad || item.mesh->submeshes.size() != 1)
+            return false;
+        Vec3 normal, onPlane;
+        if (!QuadFillsView(pass, *item.model, item.mesh->quadCorners, normal, onPlane)) return false;
         // The eye's side of it: everything else must lie there, or under it by less than half a pixel
         // (a card lying on the table a hair too low), so that nothing it would hide shows. Anything
         // ignoring depth could be drawn over by it, so it must stay a drawing too.
         const Vec3 eye = Vec3(glm::inverse(pass.view)[3]);
-        const float eyeSide = glm::dot(eye - q[0], normal) > 0 ? 1.0f : -1.0f;
+        const float eyeSide = glm::dot(eye - onPlane, normal) > 0 ? 1.0f : -1.0f;
         const Mat4 toClip = pass.projection * pass.view;
         const float pixelsHigh = float(pass.y1 - pass.y0) * std::abs(pass.projection[1][1]);
         for (const auto* items : {&pass.opaque, &pass.transparent})
@@ -1344,10 +1366,40 @@ struct GlRenderer::Impl {
                     const Vec3 corner(k & 1 ? hi.x : lo.x, k & 2 ? hi.y : lo.y, k & 4 ? hi.z : lo.z);
                     const Vec3 p = Vec3(*other.model * Vec4(corner, 1));
                     const float halfPixel = std::abs((toClip * Vec4(p, 1)).w) / pixelsHigh;  // in units there
-                    if (glm::dot(p - q[0], normal) * eyeSide < -halfPixel) return false;
+                    if (glm::dot(p - onPlane, normal) * eyeSide < -halfPixel) return false;
                 }
             }
         return true;
+    }
+
+    // Whether the pass, over the whole frame, lays a picture of its own over all of it, the same whatever
+    // was there (the fader's black box between two scenes): then the screen cameras before it need not
+    // draw. It does when it clears the frame to a colour, or draws a flat four-sided shape over all of
+    // it that is opaque in every pixel (a flat colour, or a picture's wholly opaque part, both at full
+    // strength without vertex colours) and nothing before it in its pass can hide part
+    // of it: it ignores depth, or its camera clears depth and draws nothing before it that writes depth.
+    static bool CoversFrame(const CameraPass& pass, int w, int h) {
+        if (pass.empty() || pass.x0 != 0 || pass.y0 != 0 || pass.x1 != w || pass.y1 != h ||
+            pass.cam->clearFlags == CameraClear::Nothing)
+            return false;
+        if (pass.cam->clearFlags == CameraClear::SolidColor || pass.hasBackdrop)
+            return true;  // cleared to it
+        auto covers = [&](const DrawItem& item, bool nothingDepthBefore) {
+            const Material& m = *item.material;
+            const auto s = std::size_t(item.submesh);
+            if (m.shader == ShaderKind::Lit || !(m.color.a >= 1) || item.mesh->hasColors) return false;
+            if (m.texture && (m.texture->renderTarget || !(m.opaquePicture || item.mesh->opaqueTexels[s])))
+                return false;
+            if (m.depthTest && !nothingDepthBefore) return false;
+            const GpuMesh::SubmeshQuad& q = item.mesh->submeshQuads[s];
+            Vec3 normal, onPlane;
+            return q.quad && QuadFillsView(pass, *item.model, q.corners, normal, onPlane);
+        };
+        for (std::size_t i = 0; i < pass.opaque.size(); ++i)
+            if (covers(pass.opaque[i], i == 0)) return true;
+        for (const DrawItem& item : pass.transparent)
+            if (covers(item, pass.opaque.empty())) return true;
+        return false;
     }
 
     CameraPass Collect(Camera& cam, const std::vector<VisibleRenderer>& visible, Vec2 targetSize) {
@@ -1561,9 +1613,13 @@ struct GlRenderer::Impl {
             ++report.drawCalls;
             return;
         }
-        const bool plain = !m.texture && !item.mesh->hasColors;
-        const bool asIs =
-            m.texture && m.shader != ShaderKind::Lit && !item.mesh->hasColors && m.color == Color::White();
+        // A picture's wholly opaque part tinted black is black whatever its texels: drawn as the colour
+        // alone, it costs the software driver no sampling (the fader's box, over the whole screen).
+        const bool blackOverOpaque = m.shader != ShaderKind::Lit && m.color.r == 0 && m.color.g == 0 &&
+                                     m.color.b == 0 && item.mesh->opaqueTexels[std::size_t(item.submesh)];
+        const bool plain = (!m.texture || blackOverOpaque) && !item.mesh->hasColors;
+        const bool asIs = !plain && m.texture && m.shader != ShaderKind::Lit && !item.mesh->hasColors &&
+                          m.color == Color::White();
         const Program& p = programs[asIs ? kAsIs : std::size_t(m.shader) + (plain ? kLooks : 0)];
         UseProgram(p.id);
         BindTexture(tex);
@@ -1731,6 +1787,14 @@ struct GlRenderer::Impl {
                 report.gatherMs += NowMs() - start;
             }
         }
+        // Screen cameras under one that covers the whole frame draw nothing anyone sees (a puzzle being set
+        // up under the fader's black box, its help loading on top). Pictures still draw: they are kept.
+        for (std::size_t i = screen.size(); i-- > 1;)
+            if (CoversFrame(screen[i], w, h)) {
+                report.hiddenCameras = int(i);
+                screen.erase(screen.begin(), screen.begin() + std::ptrdiff_t(i));
+                break;
+            }
         // Pictures first, so a screen camera showing one sees this frame's.
         DrawTargets(groups, world.time().time);
 
