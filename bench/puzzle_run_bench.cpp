@@ -5,7 +5,9 @@
 // Before it, a second of fade out reads the level's assets ahead, as the fader does in the game.
 // Goal: no frame over 16.7 ms. The slowest frames over it are listed with where their time went.
 //
-//     puzzle_run_bench [--no-ahead] [LEVEL SUBLEVEL]      default: 1 1; --no-ahead: no reading ahead
+//     puzzle_run_bench [--no-ahead] [--detail] [LEVEL SUBLEVEL]
+//
+// default: 1 1; --no-ahead: no reading ahead; --detail: where the time of each of the first frames went.
 #include <stdlib.h>
 
 #include <algorithm>
@@ -79,8 +81,11 @@ int main(int argc, char** argv) {
     using namespace nf;
     log::SetMinimumLevel(log::Level::Error);
     std::vector<std::string> args(argv + 1, argv + argc);
-    const bool ahead = !(args.size() > 0 && args[0] == "--no-ahead");
-    if (!ahead) args.erase(args.begin());
+    bool ahead = true, detail = false;
+    while (!args.empty() && (args[0] == "--no-ahead" || args[0] == "--detail")) {
+        (args[0] == "--no-ahead" ? ahead : detail) = args[0] == "--detail";
+        args.erase(args.begin());
+    }
     const int level = args.size() >= 2 ? std::atoi(args[0].c_str()) : 1,
               subLevel = args.size() >= 2 ? std::atoi(args[1].c_str()) : 1;
     std::string failure;
@@ -190,6 +195,12 @@ int main(int argc, char** argv) {
         std::printf(" %.1f (%.1f)", it->ms, it->logicMs);
     }
     std::printf(" ms\n");
+    if (detail)
+        for (long i = 0; i < std::min<long>(kLoadFrames, long(all.size())); ++i) {
+            const auto it = std::find_if(all.begin(), all.end(), [i](const Slow& s) { return s.frame == i; });
+            std::printf("  frame %ld %5.1f ms: logic %.1f; %s\n", i, it->ms, it->logicMs,
+                        it->report.Describe().c_str());
+        }
     const FrameStats::Summary sum = stats.Summarize();
     std::printf(
         "frames over 16.7 ms: %zu of %ld, worst %.1f ms, median %.2f ms, 99th %.2f ms (goal: none over)\n",
