@@ -12,9 +12,10 @@
 // Goals: every scene within 1.5 times the empty frame; the first frame of every scene within one 60 Hz
 // frame (16.7 ms).
 //
-//     scene_bench [--no-ahead] [--size WxH] [--msaa N] [NAME...]
+//     scene_bench [--no-ahead] [--detail] [--size WxH] [--msaa N] [NAME...]
 //         at that size (1280x720), with N samples a pixel (default: one and the smoothing pass), only
-//         the scenes named; --no-ahead loads each scene without reading its assets ahead during a fade.
+//         the scenes named; --no-ahead loads each scene without reading its assets ahead during a fade;
+//         --detail prints where the time of each of a scene's first ten frames went.
 //         The sub-level select of level 3, still and turning, with its first three frames one by one,
 //         comes last when no scene or "subLevelSelect" is named.
 #include <stdlib.h>
@@ -67,6 +68,12 @@ double LoadAverage() {
     return getloadavg(load, 1) == 1 ? load[0] : -1;
 }
 
+// The parts of the last frame: logic, drawing (the platform's whole Render) and reading it back (the
+// wait for the driver to finish drawing it).
+struct FrameParts {
+    double logicMs = 0, renderMs = 0, readMs = 0;
+} gLast;
+
 // One whole frame; its milliseconds, and the part spent in the game's logic.
 double Frame(World& w, double* logicMs = nullptr) {
     int width = 0, height = 0;
@@ -74,7 +81,9 @@ double Frame(World& w, double* logicMs = nullptr) {
     w.Frame(1.0f / 60.0f);
     const double logic = NowMs();
     gPlatform->Render(w);
+    const double rendered = NowMs();
     gPlatform->ReadPixels(gPixels, width, height);
+    gLast = {logic - start, rendered - logic, NowMs() - rendered};
     if (logicMs) *logicMs = logic - start;
     return NowMs() - start;
 }
@@ -151,11 +160,11 @@ int main(int argc, char** argv) {
     log::SetMinimumLevel(log::Level::Error);
     struct {
         int width = 1280, height = 720, frameSamples = -1;
-        bool ahead = true;
+        bool ahead = true, detail = false;
     } o;
     std::vector<std::string> args(argv + 1, argv + argc);
-    while (!args.empty() && args[0] == "--no-ahead") {
-        o.ahead = false;
+    while (!args.empty() && (args[0] == "--no-ahead" || args[0] == "--detail")) {
+        (args[0] == "--no-ahead" ? o.ahead : o.detail) = args[0] == "--detail";
         args.erase(args.begin());
     }
     while (args.size() >= 2 && (args[0] == "--size" || args[0] == "--msaa")) {
@@ -249,9 +258,17 @@ int main(int argc, char** argv) {
         double nextMs = 0, nextLogic = 0;
         int nextFrame = 0;
         RenderReport nextReport;
+        if (o.detail)
+            std::printf("      frame 1 %5.1f ms: load %.1f, logic %.1f, render %.1f, read back %.1f; %s\n",
+                        firstMs, loadMs, gLast.logicMs, gLast.renderMs, gLast.readMs,
+                        report.Describe().c_str());
         for (int i = 1; i < 90; ++i) {
             double l = 0;
             const double ms = Frame(w, &l);
+            if (o.detail && i < 10)
+                std::printf("      frame %d %5.1f ms: logic %.1f, render %.1f, read back %.1f; %s\n", i + 1,
+                            ms, gLast.logicMs, gLast.renderMs, gLast.readMs,
+                            gPlatform->lastRenderReport().Describe().c_str());
             if (i < kLoadFrames && ms > nextMs)
                 nextMs = ms, nextLogic = l, nextFrame = i + 1, nextReport = gPlatform->lastRenderReport();
         }
