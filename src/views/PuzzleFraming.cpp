@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include "common/core/GameObject.h"
 #include "common/core/Log.h"
@@ -12,6 +13,8 @@
 #include "common/render/MeshRenderer.h"
 #include "common/sprite/Camera2D.h"
 #include "common/sprite/SlicedSprite.h"
+#include "folding/Fold.h"
+#include "views/LevelView.h"
 #include "views/MultiShapeLevelView.h"
 #include "views/ShapeView.h"
 
@@ -106,6 +109,49 @@ void FitView(Camera& cam, const std::vector<Vec3>& cornersOfTriangles, Vec2 lo, 
     place(far);
 }
 
+Mat4 PoseMatrix(Vec3 position, Quat rotation, Vec3 scale) {
+    Mat4 m = glm::mat4_cast(rotation);
+    m[0] *= scale.x;
+    m[1] *= scale.y;
+    m[2] *= scale.z;
+    m[3] = Vec4(position, 1.0f);
+    return m;
+}
+
+// A node's pose relative to its parent, with a face of a net turned flat.
+Mat4 FlatLocalMatrix(const Transform& t) {
+    const Fold* face = t.gameObject().GetComponent<Fold>();
+    return face ? PoseMatrix(t.localPosition(), face->unfoldedRotation, t.localScale()) : t.localMatrix();
+}
+
+// The triangles of the models at and below `node` (which stands at `world`), every face of a net flat.
+void AddFlatTriangles(const Transform& node, const Mat4& world, std::vector<Vec3>& out) {
+    if (const Renderer* r = node.gameObject().GetComponent<Renderer>())
+        if (const Mesh* mesh = r->mesh())
+            for (const auto& indices : mesh->submeshes)
+                for (std::size_t i = 0; i + 2 < indices.size(); i += 3)
+                    for (std::size_t k = 0; k < 3; ++k)
+                        if (indices[i + k] < mesh->positions.size())
+                            out.push_back(Vec3(world * Vec4(mesh->positions[indices[i + k]], 1.0f)));
+    for (const Transform* child : node.children())
+        AddFlatTriangles(*child, world * FlatLocalMatrix(*child), out);
+}
+
+// Points along the edges of a screen triangle no further apart than `step` pixels, corners included.
+void AddEdgePoints(Vec2 a, Vec2 b, Vec2 c, float step, std::vector<Vec2>& out) {
+    for (auto [from, to] : {std::pair{a, b}, std::pair{b, c}, std::pair{c, a}}) {
+        const int n = std::clamp(int(std::ceil(glm::length(to - from) / step)), 1, 4096);
+        for (int i = 0; i < n; ++i) out.push_back(from + (to - from) * (float(i) / float(n)));
+    }
+}
+
+// The first point of `points` above and to the right of `corner`, or null.
+const Vec2* FirstUpRightOf(Vec2 corner, const std::vector<Vec2>& points) {
+    for (const Vec2& p : points)
+        if (p.x > corner.x && p.y > corner.y) return &p;
+    return nullptr;
+}
+
 }  // namespace
 
 void PuzzleFraming::Start() {
@@ -130,6 +176,7 @@ void PuzzleFraming::Update() {
 void PuzzleFraming::Layout() {
     if (!started_) return;
     laidOutFor_ = world().screenSize();
+    if (!startingFacesRead_) ReadStartingFaces();
     PlaceCamera();
     SpreadNodes();
     PlaceSlots();
@@ -142,10 +189,7 @@ void PuzzleFraming::PlaceCamera() {
     Transform& t = transform();
     t.setRotation(EulerToQuat({pitch, yaw, 0}));
     const Vec3 centre{(area.x + area.z) * 0.5f, 0, (area.y + area.w) * 0.5f};
-    std::vector<Vec3> corners;
-    for (float y : {0.0f, areaHeight})
-        for (float x : {area.x, area.z})
-            for (float z : {area.y, area.w}) corners.push_back({x, y, z});
+    const std::vector<Vec3> corners = AreaCorners();
     const Vec2 size = cam->targetSize();
     const Vec2 usableLo{insets.x * size.x, insets.y * size.y};
     const Vec2 usableHi{(1 - insets.z) * size.x, (1 - insets.w) * size.y};
@@ -174,11 +218,24 @@ void PuzzleFraming::PlaceCamera() {
         (place(mid) ? far : near) = mid;
     }
     place(far);
+    MoveFollowers();
+}
+
+void PuzzleFraming::MoveFollowers() {
+    const Transform& t = transform();
     for (auto& f : followers)
         if (GameObject* g = f.get()) {
             g->transform().setPosition(t.position());
             g->transform().setRotation(t.rotation());
         }
+}
+
+std::vector<Vec3> PuzzleFraming::AreaCorners() const {
+    std::vector<Vec3> corners;
+    for (float y : {0.0f, areaHeight})
+        for (float x : {area.x, area.z})
+            for (float z : {area.y, area.w}) corners.push_back({x, y, z});
+    return corners;
 }
 
 void PuzzleFraming::SpreadNodes() {
@@ -206,6 +263,7 @@ void PuzzleFraming::SpreadNodes() {
 }
 
 void PuzzleFraming::PlaceSlots() {
+    slotsOnScreen_.clear();
     if (slotSize <= 0) return;
     Camera* cam = GetComponent<Camera>();
     auto* level = world().FindObjectOfType<MultiShapeLevelView>();
@@ -244,6 +302,8 @@ void PuzzleFraming::PlaceSlots() {
         Vec3 at = slot->transform().position();
         slot->transform().setPosition({centre.x - dims.x * 0.5f, centre.y - dims.y * 0.5f, at.z});
         sprite->setDimensions(dims);
+        slotsOnScreen_.push_back({mid.x - 0.5f * dims.x * zoom, mid.y - 0.5f * dims.y * zoom,
+                                  mid.x + 0.5f * dims.x * zoom, mid.y + 0.5f * dims.y * zoom});
         for (Transform* child : slot->transform().children())
             if (auto* frame = child->gameObject().GetComponent<SlicedSprite>()) frame->setDimensions(dims);
 
@@ -328,6 +388,116 @@ std::vector<Vec2> PuzzleFraming::BuiltOnScreen(const std::vector<Vec3>& picture)
     return out;
 }
 
+void PuzzleFraming::ReadStartingFaces() {
+    startingFacesRead_ = true;
+    startingFaces_.clear();
+    // A building's nets wait at their start places (where the building puts its views as it starts), a
+    // lone net where it lies; either way every face lies flat.
+    auto addNet = [&](const GameObject& net, const Mat4& netWorld) {
+        AddFlatTriangles(net.transform(), netWorld, startingFaces_);
+    };
+    if (auto* level = world().FindObjectOfType<MultiShapeLevelView>()) {
+        for (std::size_t i = 0; i < level->shapeViews.size(); ++i) {
+            ShapeView* view = level->shapeViews[i].get();
+            GameObject* net = view ? view->net.get() : nullptr;
+            if (!net) continue;
+            const Transform& v = view->transform();
+            Mat4 viewWorld = v.worldMatrix();
+            if (GameObject* place = i < level->initialNets.size() ? level->initialNets[i].get() : nullptr) {
+                const Transform& at = place->transform();
+                const Transform* parent = v.parent();
+                const Vec3 position = parent ? parent->InverseTransformPoint(at.position()) : at.position();
+                const Quat rotation =
+                    parent ? glm::inverse(parent->rotation()) * at.rotation() : at.rotation();
+                viewWorld = (parent ? parent->worldMatrix() : Mat4(1.0f)) *
+                            PoseMatrix(position, rotation, at.localScale());
+            }
+            const Transform* netParent = net->transform().parent();
+            const Mat4 netLocal = view->didSetup ? PoseMatrix(view->netStartPosition, view->netStartRotation,
+                                                              view->netStartScale)
+                                                 : net->transform().localMatrix();
+            const Mat4 viewToParent = netParent ? glm::inverse(v.worldMatrix()) * netParent->worldMatrix()
+                                                : glm::inverse(v.worldMatrix());
+            addNet(*net, viewWorld * viewToParent * netLocal);
+        }
+        return;
+    }
+    if (auto* single = world().FindObjectOfType<LevelView>())
+        if (GameObject* net = single->net.get()) addNet(*net, net->transform().worldMatrix());
+}
+
+std::vector<Vec2> PuzzleFraming::KeptClearOnScreen(Vec2 reach) const {
+    std::vector<Vec2> out;
+    const Camera* cam = GetComponent<Camera>();
+    if (!cam) return out;
+    const Vec2 size = cam->targetSize();
+    const Vec4 rect = cam->pixelRect();
+    const Mat4 view = cam->viewMatrix(), projection = cam->projectionMatrix();
+    // Close enough together that no corner of the card can reach between two of them into a face.
+    const float step = 4;
+    for (std::size_t i = 0; i + 2 < startingFaces_.size(); i += 3) {
+        Vec2 corner[3];
+        bool inFront = true;
+        for (std::size_t k = 0; k < 3; ++k) {
+            const Vec3 s = WorldToScreenPoint(startingFaces_[i + k], size, rect, view, projection);
+            inFront = inFront && s.z > cam->nearClipPlane;
+            corner[k] = Vec2(s);
+        }
+        const Vec2 top = glm::max(corner[0], glm::max(corner[1], corner[2]));
+        if (inFront && top.x > reach.x && top.y > reach.y)
+            AddEdgePoints(corner[0], corner[1], corner[2], step, out);
+    }
+    for (const Vec4& r : slotsOnScreen_) {
+        const Vec2 lo{r.x, r.y}, hi{r.z, r.w};
+        AddEdgePoints(lo, {hi.x, lo.y}, hi, step, out);
+        AddEdgePoints(lo, {lo.x, hi.y}, hi, step, out);
+    }
+    std::erase_if(out, [&](Vec2 p) { return p.x <= reach.x || p.y <= reach.y; });
+    return out;
+}
+
+bool PuzzleFraming::MoveClearOf(Vec2 corner, const std::function<std::vector<Vec2>()>& clear) {
+    Camera* cam = GetComponent<Camera>();
+    if (!cam) return false;
+    Transform& t = transform();
+    const Vec3 before = t.position();
+    const Vec2 size = cam->targetSize();
+    const Vec2 usableLo{insets.x * size.x, insets.y * size.y};
+    const std::vector<Vec3> corners = AreaCorners();
+    const Vec3 centre{(area.x + area.z) * 0.5f, 0, (area.y + area.w) * 0.5f};
+    const float tanHalf = std::tan(cam->fieldOfView * 0.5f * (1.0f / kRadToDeg));
+    // The camera's sideways moves shift what it sees about evenly, a little more near than far: a few
+    // rounds settle what is left over.
+    for (int round = 0;; ++round) {
+        std::vector<Vec2> need;  // how far left, or else how far down, each point must go
+        for (const Vec2& p : clear())
+            if (p.x > corner.x && p.y > corner.y) need.push_back(p - corner);
+        if (need.empty()) return true;
+        Vec2 lo, hi;
+        if (round == 4 || !ScreenBounds(*cam, corners, lo, hi)) break;
+        // As far left and down as the area can go and still show whole.
+        const Vec2 room = glm::max(lo - usableLo, Vec2(0));
+        // Going left by as much as one point needs clears every point that needs no more; those that
+        // need more go down instead. The shortest such move that keeps the area in view is taken.
+        std::sort(need.begin(), need.end(), [](Vec2 a, Vec2 b) { return a.x > b.x; });
+        Vec2 best{-1, -1};
+        float down = 0;  // the most any point needing to go further left must go down
+        for (std::size_t k = 0; k <= need.size(); ++k) {
+            const Vec2 move{k < need.size() ? need[k].x + 1 : 0.0f, down > 0 ? down + 1 : 0.0f};
+            if (move.x <= room.x && move.y <= room.y &&
+                (best.x < 0 || glm::dot(move, move) < glm::dot(best, best)))
+                best = move;
+            if (k < need.size()) down = std::max(down, need[k].y);
+        }
+        if (best.x < 0) break;
+        const float d = glm::dot(centre - t.position(), t.forward());
+        const float perPixel = 2 * d * tanHalf / std::max(1.0f, size.y);
+        t.setPosition(t.position() + t.right() * (best.x * perPixel) + t.up() * (best.y * perPixel));
+    }
+    t.setPosition(before);
+    return false;
+}
+
 float PuzzleFraming::PreviewTurn() {
     // The card shows the side of the building the child sees of the stack: its left side when the stack
     // stands to the right of the camera, its right side when it stands to the left.
@@ -372,18 +542,53 @@ void PuzzleFraming::PlacePreview() {
     }
     const float shape = std::clamp((hi.y > lo.y ? (hi.x - lo.x) / (hi.y - lo.y) : 1.0f) * 1.1f, 0.8f, 1.4f);
     const float margin = 0.09f * previewHeight * size.y;
-    // Smaller, down to a floor, where the finished building on the stack would reach up under the card:
-    // the child must see the top shape while placing and turning it.
-    const std::vector<Vec2> built = BuiltOnScreen(points);
-    float h = previewHeight * size.y;
-    for (int pass = 0; pass < 3; ++pass) {
-        const float left = size.x - h * shape - margin, gap = 0.1f * h;
-        float top = -1e9f;
-        for (const Vec2& p : built)
-            if (p.x >= left - gap) top = std::max(top, p.y);
-        const float room = size.y - margin - top - gap;
-        if (room >= h) break;
-        h = std::max(previewMinHeight * size.y, room);
+    const float tallest = previewHeight * size.y;
+    const float smallest = std::min(previewMinHeight, previewHeight) * size.y;
+    // The lower left corner of a card `h` high, with room round it for its rim and a finger.
+    auto cornerFor = [&](float h) {
+        const float gap = 0.1f * h;
+        return Vec2(size.x - h * shape - margin - gap, size.y - h - margin - gap);
+    };
+    // Nothing the child has to see or touch may lie under the card: the finished building on the stack
+    // (the child watches the top shape while placing and turning it), the nets' faces where they wait
+    // and the library slots. The card gets smaller for them, down to a floor...
+    auto onScreen = [&](bool withBuilding) {
+        // Only what the largest card could reach matters.
+        const Vec2 reach = cornerFor(tallest);
+        std::vector<Vec2> out = KeptClearOnScreen(reach);
+        if (withBuilding)
+            for (Vec2 p : BuiltOnScreen(points))
+                if (p.x > reach.x && p.y > reach.y) out.push_back(p);
+        return out;
+    };
+    std::vector<Vec2> all = onScreen(true);
+    if (FirstUpRightOf(cornerFor(smallest), all)) {
+        // ...and where even the smallest card would cover them, the table moves away from the corner as
+        // far as its area can go and still show whole (the library and its slots move with it).
+        auto moved = [&](bool withBuilding) {
+            return [&, withBuilding] {
+                MoveFollowers();
+                SpreadNodes();
+                PlaceSlots();
+                return onScreen(withBuilding);
+            };
+        };
+        if (!MoveClearOf(cornerFor(smallest), moved(true))) MoveClearOf(cornerFor(smallest), moved(false));
+        all = moved(true)();
+        if (FirstUpRightOf(cornerFor(smallest), onScreen(false)))
+            log::Warning("PuzzleFraming on " + gameObject().path() + ": at " + std::to_string(int(size.x)) +
+                         "x" + std::to_string(int(size.y)) +
+                         " the picture card covers part of a net or a library slot; the area leaves no room "
+                         "to move them away");
+    }
+    float h = tallest;
+    if (FirstUpRightOf(cornerFor(h), all)) {
+        float lo = smallest, hi = tallest;
+        for (int i = 0; i < 24; ++i) {
+            const float mid = 0.5f * (lo + hi);
+            (FirstUpRightOf(cornerFor(mid), all) ? hi : lo) = mid;
+        }
+        h = lo;
     }
     const float w = h * shape;
     previewCard_ = {size.x - w - margin, size.y - h - margin, w, h};

@@ -4,14 +4,17 @@
 // screens, lays the library slots (hit areas and frames) over the thumbnails they stand for, and puts the
 // preview picture on a card in the top right corner: the building the child makes, seen from the side of
 // the table the child sits at, turned a little and from a little above, so its shapes and their stacking
-// order read at a glance.
+// order read at a glance. The card never hides what the child must see or touch (the nets where they wait,
+// the library slots, the finished building on the stack): it gets smaller for them, and where even its
+// smallest would cover them the table moves aside, as far as its area still shows whole.
 //
 // The fold turns 20 degrees per unit the finger rises above a hinge, so puzzle content is built at a
 // scale where a face is about three units long (kFaceScale): a face then closes with a drag of about its
 // own length on the screen. See CONVENTIONS.md, "Framing a puzzle scene".
-// Uses: common (core, render, sprite), views/MultiShapeLevelView.
+// Uses: common (core, render, sprite), folding/Fold, views (LevelView, MultiShapeLevelView, ShapeView).
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include "common/core/Component.h"
@@ -62,6 +65,9 @@ class PuzzleFraming : public Component {
 
   private:
     void PlaceCamera();
+    void MoveFollowers();
+    // The corners of the table area and the room above it.
+    std::vector<Vec3> AreaCorners() const;
     void SpreadNodes();
     void PlaceSlots();
     void PlacePreview();
@@ -70,6 +76,16 @@ class PuzzleFraming : public Component {
     std::vector<Vec3> PlacePreviewGround(const Camera& cam, const std::vector<Vec3>& points);
     // Where the finished building on the stack stands on the screen, from the picture's points.
     std::vector<Vec2> BuiltOnScreen(const std::vector<Vec3>& picture);
+    // The triangles (world corners, three a triangle) of every net's faces lying flat where the net waits
+    // as the puzzle starts; read once, at the first layout.
+    void ReadStartingFaces();
+    // What the card must leave in view, as points on the screen close together along every edge: the
+    // nets' faces as they start and the library slots shown; only those above and right of `reach`.
+    std::vector<Vec2> KeptClearOnScreen(Vec2 reach) const;
+    // Moves the folding camera, never past where the area would leave the screen's usable part, until
+    // no point of `clear` lies above and to the right of `corner` (the card's lower left, with room).
+    // False when the area has no room for that.
+    bool MoveClearOf(Vec2 corner, const std::function<std::vector<Vec2>()>& clear);
 
     struct Spread {
         Ref<GameObject> node;
@@ -78,6 +94,9 @@ class PuzzleFraming : public Component {
     };
     std::vector<Spread> spread_;
     std::vector<Ref<GameObject>> cards_;
+    std::vector<Vec3> startingFaces_;
+    bool startingFacesRead_ = false;
+    std::vector<Vec4> slotsOnScreen_;  // lower left and upper right (pixels) of each slot shown
     Ref<GameObject> previewGround_;
     Vec2 laidOutFor_{0, 0};
     Vec4 previewCard_{0, 0, 0, 0};

@@ -3,13 +3,24 @@
 // on a phone; and the table behind the puzzle, which fills the whole screen.
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cstdio>
+
 #include "TestSupport.h"
 #include "common/core/GameObject.h"
 #include "common/render/Camera.h"
 #include "common/render/MeshRenderer.h"
+#include "common/sprite/Camera2D.h"
+#include "common/sprite/SlicedSprite.h"
+#include "folding/Shape.h"
+#include "level/LevelManager.h"
 #include "progress/GameData.h"
 #include "puzzles/Puzzle.h"
+#include "support/CaseName.h"
+#include "views/LevelView.h"
+#include "views/MultiShapeLevelView.h"
 #include "views/PuzzleFraming.h"
+#include "views/ShapeView.h"
 
 namespace nf {
 namespace {
@@ -48,6 +59,7 @@ Bounds OnScreen(const Camera& cam, GameObject& node) {
 PuzzleFraming* OpenPuzzle(World& world, const std::string& name, Vec2 size, int frames) {
     world.setScreenSize(size);
     world.scenes().AddSearchFolder(std::string(NETFOLD_CONTENT_DIR) + "/scenes");
+    world.scenes().AddSearchFolder(std::string(NETFOLD_ASSET_DIR) + "/scenes");
     if (!world.scenes().LoadSceneNow(name)) {
         ADD_FAILURE() << name << " does not load";
         return nullptr;
@@ -169,6 +181,220 @@ TEST_P(PuzzleTableTest, FillsEveryScreen) {
         }
     }
 }
+
+// The card leaves in view everything the child has to see and touch as the puzzle starts: no face of a
+// net lying flat where it waits, and no library slot, is under the card or its rim, whatever the screen's
+// shape. (Faces hidden under the card could not be seen, nor folded.)
+struct CardScreen {
+    const char* name;
+    Vec2 size;
+};
+const CardScreen kCardScreens[] = {{"window 1280x720", {1280, 720}},
+                                   {"phone 2400x1080", {2400, 1080}},
+                                   {"tablet 2048x1536", {2048, 1536}},
+                                   {"old tablet 1024x768", {1024, 768}},
+                                   {"long phone 2960x1440", {2960, 1440}}};
+
+// A sliced sprite's rectangle on the screen (pixels, from the bottom left), through its layer's 2D camera.
+bool SpriteOnScreen(World& world, GameObject& node, Vec2& lo, Vec2& hi) {
+    auto* sprite = node.GetComponent<SlicedSprite>();
+    Camera2D* ui = Camera2D::ForLayer(world, node.layer());
+    if (!sprite || !ui) return false;
+    const Vec2 a = ui->WorldToScreen(node.transform().TransformPoint({0, 0, 0}));
+    const Vec2 d = sprite->dimensions();
+    const Vec2 b = ui->WorldToScreen(node.transform().TransformPoint({d.x, d.y, 0}));
+    lo = glm::min(a, b);
+    hi = glm::max(a, b);
+    return true;
+}
+
+// Whether a screen triangle reaches more than half a pixel into the rectangle [lo, hi]: no axis of
+// either separates them.
+bool TriangleInRect(const Vec2 (&t)[3], Vec2 lo, Vec2 hi) {
+    const Vec2 corners[4] = {lo, {hi.x, lo.y}, hi, {lo.x, hi.y}};
+    std::vector<Vec2> axes = {{1, 0}, {0, 1}};
+    for (int i = 0; i < 3; ++i) {
+        const Vec2 e = t[(i + 1) % 3] - t[i];
+        if (glm::length(e) > 1e-4f) axes.push_back(glm::normalize(Vec2(-e.y, e.x)));
+    }
+    for (Vec2 n : axes) {
+        float tLo = 1e9f, tHi = -1e9f, rLo = 1e9f, rHi = -1e9f;
+        for (Vec2 p : t) tLo = std::min(tLo, glm::dot(p, n)), tHi = std::max(tHi, glm::dot(p, n));
+        for (Vec2 p : corners) rLo = std::min(rLo, glm::dot(p, n)), rHi = std::max(rHi, glm::dot(p, n));
+        if (tHi <= rLo + 0.5f || rHi <= tLo + 0.5f) return false;
+    }
+    return true;
+}
+
+// The nets the child folds in the puzzle.
+std::vector<Shape*> NetsToFold(World& world) {
+    std::vector<Shape*> nets;
+    if (auto* building = world.FindObjectOfType<MultiShapeLevelView>())
+        for (auto& v : building->shapeViews)
+            if (ShapeView* view = v.get(); view && view->netShape) nets.push_back(view->netShape.get());
+    if (auto* single = world.FindObjectOfType<LevelView>(); single && single->shape)
+        nets.push_back(single->shape.get());
+    return nets;
+}
+
+// The first face of the net seen through `table` that reaches into the screen rectangle, or "".
+std::string FaceUnder(const Camera& table, Shape& net, Vec2 lo, Vec2 hi) {
+    for (Renderer* r : net.gameObject().GetComponentsInChildren<Renderer>()) {
+        const Mesh* mesh = r->mesh();
+        if (!mesh) continue;
+        for (const auto& indices : mesh->submeshes)
+            for (std::size_t i = 0; i + 2 < indices.size(); i += 3) {
+                Vec2 t[3];
+                for (std::size_t k = 0; k < 3; ++k)
+                    t[k] = Vec2(table.WorldToScreenPoint(
+                        r->transform().TransformPoint(mesh->positions[indices[i + k]])));
+                if (TriangleInRect(t, lo, hi)) return r->gameObject().path();
+            }
+    }
+    return "";
+}
+
+class PictureCardClearTest : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(PictureCardClearTest, CoversNoNetNorSlotAtTheStart) {
+    const std::string name = GetParam();
+    for (const CardScreen& screen : kCardScreens) {
+        SCOPED_TRACE(name + " on a " + screen.name);
+        World world;
+        test::LogCapture quiet;
+        world.time().fixedStep = 1.0f / 60.0f;
+        world.setScreenSize(screen.size);
+        world.scenes().AddSearchFolder(std::string(NETFOLD_CONTENT_DIR) + "/scenes");
+        world.scenes().AddSearchFolder(std::string(NETFOLD_ASSET_DIR) + "/scenes");
+        int level = 0, sub = 0;
+        if (std::sscanf(name.c_str(), "Level %d-%d", &level, &sub) == 2) {
+            // As the game opens it: inside the level, until the puzzle is in and play has begun.
+            GameData::levelIndex = level - 1;
+            GameData::subLevelIndex = sub - 1;
+            ASSERT_TRUE(world.scenes().LoadSceneNow("level"));
+            for (int i = 0; i < 300; ++i) {
+                world.Frame(1.0f / 60.0f);
+                if (auto* manager = world.FindObjectOfType<LevelManager>(); manager && manager->ready())
+                    break;
+            }
+        } else {
+            ASSERT_TRUE(world.scenes().LoadSceneNow(name));
+        }
+        for (int i = 0; i < 30; ++i) world.Frame(1.0f / 60.0f);
+        auto* framing = world.FindObjectOfType<PuzzleFraming>();
+        ASSERT_TRUE(framing && framing->previewFrame);
+        const Camera* table = framing->GetComponent<Camera>();
+        ASSERT_TRUE(table);
+        Vec2 cardLo, cardHi;
+        ASSERT_TRUE(SpriteOnScreen(world, *framing->previewFrame, cardLo, cardHi));
+
+        // The nets the child folds, where they lie as play begins.
+        const std::vector<Shape*> nets = NetsToFold(world);
+        ASSERT_FALSE(nets.empty());
+        for (Shape* net : nets) {
+            const std::string covered = FaceUnder(*table, *net, cardLo, cardHi);
+            EXPECT_TRUE(covered.empty()) << covered << " lies under the card (" << cardLo.x << "," << cardLo.y
+                                         << " to " << cardHi.x << "," << cardHi.y << ")";
+        }
+        for (int k = 1; k <= 4; ++k) {
+            GameObject* slot = world.Find("Library/Slot" + std::to_string(k));
+            if (!slot) continue;
+            bool shown = false;
+            for (Transform* child : slot->transform().children())
+                shown = shown || child->gameObject().activeSelf();
+            Vec2 lo, hi;
+            if (!shown || !SpriteOnScreen(world, *slot, lo, hi)) continue;
+            const bool apart = hi.x <= cardLo.x || lo.x >= cardHi.x || hi.y <= cardLo.y || lo.y >= cardHi.y;
+            EXPECT_TRUE(apart) << slot->path() << " lies under the card";
+        }
+    }
+    GameData::paused = true;
+}
+
+// Where even the smallest card would cover a net, the table moves aside from the card's corner instead:
+// sideways only, so every face keeps its size, and never so far that the table's area leaves the part of
+// the screen kept for it. A card too big for any such move stays where it is and says so.
+struct MoveCase {
+    const char* name;
+    Vec2 screen;
+    float cardHeight;  // part of the screen's height, and no smaller
+    bool clears;
+};
+const MoveCase kMoveCases[] = {
+    {"BigCardInAWindow", {1280, 720}, 0.52f, true},
+    {"BigCardOnAnUprightTablet", {1536, 2048}, 0.45f, true},
+    {"CardTooBigForAnyMove", {1280, 720}, 0.9f, false},
+};
+
+class PictureCardMoveTest : public ::testing::TestWithParam<MoveCase> {};
+
+TEST_P(PictureCardMoveTest, MovesTheTableAsideWhenTheCardCannotShrink) {
+    const MoveCase c = GetParam();
+    World world;
+    test::LogCapture log;
+    world.time().fixedStep = 1.0f / 60.0f;
+    auto* framing = OpenPuzzle(world, "Test Single", c.screen, 3);
+    ASSERT_TRUE(framing && framing->previewFrame);
+    Camera* table = framing->GetComponent<Camera>();
+    const std::vector<Shape*> nets = NetsToFold(world);
+    ASSERT_TRUE(table && nets.size() == 1);
+    Transform& eye = framing->transform();
+    const Vec3 fitted = eye.position();
+
+    framing->previewHeight = framing->previewMinHeight = c.cardHeight;
+    framing->Layout();
+    Vec2 cardLo, cardHi;
+    ASSERT_TRUE(SpriteOnScreen(world, *framing->previewFrame, cardLo, cardHi));
+    EXPECT_NEAR(framing->previewCard().w, c.cardHeight * c.screen.y, 0.5f);
+    const Vec3 moved = eye.position();
+    const bool warned = log.Contains("the picture card covers part of a net");
+    if (!c.clears) {
+        EXPECT_TRUE(warned);
+        EXPECT_LT(glm::length(moved - fitted), 1e-4f) << "the table stays where it fits";
+        return;
+    }
+    EXPECT_FALSE(warned);
+    eye.setPosition(fitted);
+    EXPECT_NE(FaceUnder(*table, *nets[0], cardLo, cardHi), "") << "the card would cover the net unmoved";
+    eye.setPosition(moved);
+    const std::string covered = FaceUnder(*table, *nets[0], cardLo, cardHi);
+    EXPECT_EQ(covered, "") << covered << " lies under the card";
+    // Sideways: no nearer to the table and no further from it.
+    const Vec3 look = eye.forward();
+    EXPECT_NEAR(glm::dot(moved - fitted, look), 0.0f, 1e-3f);
+    // The area still shows whole in the part of the screen kept for it.
+    const Vec4 in = framing->insets;
+    for (float y : {0.0f, framing->areaHeight})
+        for (float x : {framing->area.x, framing->area.z})
+            for (float z : {framing->area.y, framing->area.w}) {
+                const Vec3 p = table->WorldToScreenPoint({x, y, z});
+                EXPECT_GE(p.x, in.x * c.screen.x - 1);
+                EXPECT_GE(p.y, in.y * c.screen.y - 1);
+                EXPECT_LE(p.x, (1 - in.z) * c.screen.x + 1);
+                EXPECT_LE(p.y, (1 - in.w) * c.screen.y + 1);
+            }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PictureCardMoveTest, ::testing::ValuesIn(kMoveCases), test::CaseName());
+
+std::vector<std::string> EveryPuzzleScene() {
+    std::vector<std::string> all;
+    for (int l = 1; l <= kPuzzleLevels; ++l)
+        for (int s = 1; s <= kPuzzlesPerLevel; ++s)
+            all.push_back("Level " + std::to_string(l) + "-" + std::to_string(s));
+    all.push_back("Test Building");
+    all.push_back("Test Single");
+    return all;
+}
+
+std::string SceneCaseName(const ::testing::TestParamInfo<std::string>& info) {
+    std::string out;
+    for (char c : info.param) out += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+    return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Shipped, PictureCardClearTest, ::testing::ValuesIn(EveryPuzzleScene()),
+                         SceneCaseName);
 
 std::string PuzzleName(const ::testing::TestParamInfo<std::pair<int, int>>& info) {
     return "Level" + std::to_string(info.param.first) + "_" + std::to_string(info.param.second);
