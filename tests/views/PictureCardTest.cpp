@@ -330,6 +330,9 @@ class PictureCardMoveTest : public ::testing::TestWithParam<MoveCase> {};
 
 TEST_P(PictureCardMoveTest, MovesTheTableAsideWhenTheCardCannotShrink) {
     const MoveCase c = GetParam();
+    struct PausedAfter {
+        ~PausedAfter() { GameData::paused = true; }  // the game's state as the other puzzle tests leave it
+    } pausedAfter;
     World world;
     test::LogCapture log;
     world.time().fixedStep = 1.0f / 60.0f;
