@@ -17,6 +17,9 @@ std::string RenderReport::Describe() const {
     if (hiddenCameras > 0)
         text +=
             ", " + std::to_string(hiddenCameras) + (hiddenCameras == 1 ? " camera" : " cameras") + " hidden";
+    if (viewsCopiedBack > 0)
+        text += ", " + std::to_string(viewsCopiedBack) +
+                (viewsCopiedBack == 1 ? " still view" : " still views") + " copied back";
     return text;
 }
 

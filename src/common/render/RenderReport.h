@@ -26,6 +26,8 @@ struct RenderReport {
     double slowDrawMs = 0;
     // Screen cameras not drawn because a later one covers the whole frame with something opaque.
     int hiddenCameras = 0;
+    // Cameras whose view stood still and was copied back from the picture kept of it, not drawn.
+    int viewsCopiedBack = 0;
 
     double totalMs() const {
         return gatherMs + meshUploadMs + textureUploadMs + drawMs + resolveMs + finishMs;

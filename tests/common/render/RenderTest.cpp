@@ -810,6 +810,151 @@ TEST_F(RenderTest, ACameraCoveringTheWholeFrameHidesTheCamerasBeforeIt) {
     }
 }
 
+// A view of solids that stands still is kept once it has drawn the same picture twice running, and copied
+// back while it stays so; whatever changes what it shows draws it again, and pictures laid over it after the
+// smoothing pass are drawn as ever. It is not kept where a camera drawn over it before the pass leaves some
+// of it showing, nor where a camera after it keeps its depth. Each frame must equal the same scene drawn
+// afresh in a world of its own.
+TEST_F(RenderTest, AStillViewIsCopiedBackUntilWhatItShowsChanges) {
+    enum class Cover { None, DrawsOverIt, KeepsItsDepth };
+    struct Scene {
+        MeshRenderer* cube = nullptr;
+        MeshRenderer* picture = nullptr;
+        MeshRenderer* coverCube = nullptr;
+        Camera* cam = nullptr;
+    };
+    // A lit cube turned to show its edges, a picture laid over it by a 2D camera, and perhaps a third camera.
+    auto build = [](World& w, Cover cover) {
+        w.setScreenSize({kWidth, kHeight});
+        Scene s;
+        s.cam = w.CreateObject("Solids")->AddComponent<Camera>();
+        s.cam->transform().setPosition({0, 0, -3});
+        s.cam->backgroundColor = kBackground;
+        s.cam->cullingMask = LayerBit(0);
+        s.cube = w.CreateObject("Cube")->AddComponent<MeshRenderer>();
+        s.cube->sharedMesh = Mesh::Cube();
+        s.cube->materials = {MakeMaterial(ShaderKind::Lit, kRed)};
+        s.cube->transform().setRotation(EulerToQuat({20, 30, 0}));
+        auto* overlay = w.CreateObject("Overlay")->AddComponent<Camera>();
+        overlay->transform().setPosition({0, 0, -3});
+        overlay->depth = 2;
+        overlay->clearFlags = CameraClear::Depth;
+        overlay->orthographic = true;
+        overlay->cullingMask = LayerBit(5);
+        GameObject* picture = w.CreateObject("Picture");
+        picture->setLayer(5);
+        picture->transform().setPosition({-0.6f, 0.5f, 0});
+        picture->transform().setLocalScale({0.8f, 0.8f, 1});
+        s.picture = picture->AddComponent<MeshRenderer>();
+        s.picture->sharedMesh = Mesh::Quad();
+        s.picture->materials = {MakeMaterial(ShaderKind::Sprite, {0, 1, 0, 0.5f})};
+        if (cover != Cover::None) {
+            auto* c = w.CreateObject("Cover")->AddComponent<Camera>();
+            c->transform().setPosition({0, 0, -3});
+            c->depth = 1;
+            c->cullingMask = LayerBit(6);
+            c->clearFlags = cover == Cover::DrawsOverIt ? CameraClear::Depth : CameraClear::Nothing;
+            GameObject* g = w.CreateObject("Cover cube");
+            g->setLayer(6);
+            // Drawing over the cube's right side, or hidden behind the cube by its depth.
+            g->transform().setPosition(cover == Cover::DrawsOverIt ? Vec3(0.9f, 0, -0.5f) : Vec3(0.3f, 0, 2));
+            g->transform().setLocalScale({0.6f, 0.6f, 0.6f});
+            s.coverCube = g->AddComponent<MeshRenderer>();
+            s.coverCube->sharedMesh = Mesh::Cube();
+            s.coverCube->materials = {MakeMaterial(ShaderKind::Lit, kBlue)};
+        }
+        return s;
+    };
+    struct Case {
+        const char* name;
+        Cover cover;
+        std::function<void(Scene&)> change;
+        bool keptBefore, keptAfter;  // the solids' view copied back, in the still frame and after the change
+    };
+    const std::vector<Case> cases = {
+        {"nothing changed", Cover::None, [](Scene&) {}, true, true},
+        {"the cube turned", Cover::None,
+         [](Scene& s) {
+             s.cube->transform().setRotation(EulerToQuat({20, 40, 0}));
+         },
+         true, false},
+        {"the cube changed colour", Cover::None, [](Scene& s) { s.cube->materials[0]->color = kGreen; }, true,
+         false},
+        {"the camera moved", Cover::None,
+         [](Scene& s) {
+             s.cam->transform().setPosition({0.2f, 0, -3});
+         },
+         true, false},
+        {"its background changed", Cover::None, [](Scene& s) { s.cam->backgroundColor = kGreen; }, true,
+         false},
+        {"its view shrank", Cover::None,
+         [](Scene& s) {
+             s.cam->rect = {0, 0, 0.75f, 1};
+         },
+         true, false},
+        {"the picture over it moved", Cover::None,
+         [](Scene& s) {
+             s.picture->transform().setPosition({0.5f, -0.4f, 0});
+         },
+         true, true},
+        {"a camera drawing over it moved its solid", Cover::DrawsOverIt,
+         [](Scene& s) {
+             s.coverCube->transform().setPosition({-0.9f, 0, -0.5f});
+         },
+         false, false},
+        {"a camera after it keeps its depth", Cover::KeepsItsDepth,
+         [](Scene& s) {
+             s.coverCube->transform().setPosition({-0.3f, 0, 2});
+         },
+         false, false},
+    };
+    auto frame = [&](World& w) {
+        platform->Render(w);
+        std::vector<std::uint8_t> rgba;
+        int fw = 0, fh = 0;
+        EXPECT_TRUE(platform->ReadPixels(rgba, fw, fh));
+        return rgba;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        World w;
+        Scene s = build(w, c.cover);
+        const std::vector<std::uint8_t> first = frame(w);
+        frame(w);
+        const std::vector<std::uint8_t> still = frame(w);
+        EXPECT_EQ(platform->lastRenderReport().viewsCopiedBack, c.keptBefore ? 1 : 0);
+        EXPECT_TRUE(still == first) << "the still frame differs from the first";
+        c.change(s);
+        const std::vector<std::uint8_t> after = frame(w);
+        EXPECT_EQ(platform->lastRenderReport().viewsCopiedBack, c.keptAfter ? 1 : 0);
+        World fresh;
+        Scene f = build(fresh, c.cover);
+        c.change(f);
+        EXPECT_TRUE(after == frame(fresh)) << "differs from the changed scene drawn afresh";
+    }
+}
+
+// Something see-through at no opacity leaves every pixel as it was, its outline too: the smoothing pass
+// does not work along the edges of a card nobody can see.
+TEST_F(RenderTest, AnInvisibleSolidLeavesTheFrameAsItWas) {
+    MakeCamera();
+    MakeRenderer("Cube", Mesh::Cube(), MakeMaterial(ShaderKind::Lit, kRed))
+        ->transform()
+        .setRotation(EulerToQuat({20, 30, 0}));
+    auto clear = MakeMaterial(ShaderKind::Lit, {0, 1, 0, 0});
+    clear->transparent = true;
+    MeshRenderer* card = MakeRenderer("Invisible card", Mesh::Quad(), clear, {0.4f, 0.3f, -0.9f});
+    card->transform().setRotation(AngleAxis(25, {0, 0, 1}));
+    card->setEnabled(false);
+    Draw("-without");
+    const std::vector<std::uint8_t> without = pixels;
+    const int drawCalls = platform->lastRenderReport().drawCalls;
+    card->setEnabled(true);
+    Draw("-with");
+    EXPECT_TRUE(pixels == without);
+    EXPECT_EQ(platform->lastRenderReport().drawCalls, drawCalls);
+}
+
 TEST_F(RenderTest, HalfTransparentSpriteBlendsToGrey) {
     MakeCamera({0, 0, -3}, Color::Black());
     MakeRenderer("Glass", Mesh::Quad(), MakeMaterial(ShaderKind::Sprite, {1, 1, 1, 0.5f}));

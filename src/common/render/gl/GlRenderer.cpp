@@ -446,6 +446,23 @@ struct GlRenderer::Impl {
     std::vector<EdgeDraw> edgeDraws;
     float edgeLineWidth = 1;
 
+    // A screen camera drawing solids whose view stands still (a carousel at rest) is kept as a picture
+    // once it has drawn the same thing two frames running, and copied back into the frame instead of
+    // drawn while it stays so: its draws and its share of the smoothing pass cost one copy. Kept only
+    // where nothing else draws into its pixels before the pass and nothing after it reads their depth
+    // (see MayKeep), at one sample a pixel.
+    struct KeptView {
+        GLuint color = 0, fbo = 0;
+        int w = 0, h = 0;
+        std::uint64_t shown = 0;      // the signature of what the kept pixels show; 0: none yet
+        std::uint64_t previous = 0;   // of what the camera drew in the frame before
+        Ref<Camera> camera;           // the view goes with its camera
+        std::uint64_t lastFrame = 0;  // the frame it last might have been kept in
+    };
+    // A camera that could not keep its view for this many frames lets it go; one gone lets it go at once.
+    static constexpr std::uint64_t kKeptViewFrames = 8;
+    std::unordered_map<const Camera*, KeptView> keptViews;
+
     std::unordered_map<std::uint64_t, GpuMesh> meshes;
     std::unordered_map<std::uint64_t, GpuTexture> textures;
     std::unordered_set<std::uint64_t> reportedBadMeshes, reportedBadTextures;
@@ -491,7 +508,18 @@ struct GlRenderer::Impl {
         if (t.texture) glDeleteTextures(1, &t.texture);
         t.fbo = t.depth = t.texture = 0;
     }
+    static void Release(KeptView& k) {
+        if (k.fbo) glDeleteFramebuffers(1, &k.fbo);
+        if (k.color) glDeleteRenderbuffers(1, &k.color);
+        k.fbo = k.color = 0;
+        k.shown = 0;
+    }
+    void ReleaseKeptViews() {
+        for (auto& [cam, k] : keptViews) Release(k);
+        keptViews.clear();
+    }
     void ReleaseFrame() {
+        ReleaseKeptViews();
         if (drawFbo && drawFbo != frameFbo) glDeleteFramebuffers(1, &drawFbo);
         if (overlayFbo && overlayFbo != frameFbo) glDeleteFramebuffers(1, &overlayFbo);
         if (frameFbo) glDeleteFramebuffers(1, &frameFbo);
@@ -1436,7 +1464,8 @@ struct GlRenderer::Impl {
                 if (v.mesh->submeshes[std::size_t(s)].count == 0) continue;
                 // Fewer materials than submeshes: the last one covers the rest.
                 const Material* m = materials[std::min(std::size_t(s), materials.size() - 1)].get();
-                if (!m) continue;
+                // Blended at no opacity, it leaves every pixel as it was (and has no outline to smooth).
+                if (!m || (IsTransparent(*m) && !(m->color.a > 0))) continue;
                 sig.Add(m);
                 sig.Add(m->shader);
                 sig.Add(m->color);
@@ -1545,6 +1574,94 @@ struct GlRenderer::Impl {
                                      pass.projection, x0, y0, x1, y1, edgeCamera, item.mesh->lo,
                                      item.mesh->hi});
             }
+    }
+
+    // Whether screen camera `i` (of the first `solids`, drawn before the smoothing pass) may keep its view:
+    // it draws solids and clears its whole view's colour, so its pixels are its own; every camera after
+    // it that is drawn before the pass and covers some of its view clears its own view's colour too (it
+    // and its outlines go over the kept pixels as they went over the drawn ones); and none after it keeps
+    // the depth before it where they meet.
+    bool MayKeep(const std::vector<CameraPass>& screen, std::size_t i, std::size_t solids) const {
+        const CameraPass& pass = screen[i];
+        if (samples > 0 || !DrawsSolids(pass) || i + 1 >= 255) return false;
+        auto clearsColour = [](const CameraPass& p) {
+            return p.cam->clearFlags == CameraClear::SolidColor || p.hasBackdrop;
+        };
+        if (!clearsColour(pass)) return false;
+        for (std::size_t j = i + 1; j < screen.size(); ++j) {
+            const CameraPass& other = screen[j];
+            if (!Meet(pass, other)) continue;
+            if (j < solids && !clearsColour(other)) return false;
+            if (other.cam->clearFlags == CameraClear::Nothing) return false;
+        }
+        return true;
+    }
+
+    static bool Meet(const CameraPass& a, const CameraPass& b) {
+        return !a.empty() && !b.empty() && a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1;
+    }
+
+    // What a kept view shows must be what camera `i` would draw now: its pass, in a frame of this size,
+    // with the views of the cameras drawn over it before the pass where they are now (the kept pixels
+    // hold theirs where they meet; moved away, they would leave them behind).
+    std::uint64_t KeptSignature(const std::vector<CameraPass>& screen, std::size_t i,
+                                std::size_t solids) const {
+        Signature sig;
+        sig.Add(screen[i].signature);
+        sig.Add(std::array<int, 3>{width, height, int(edgePass)});
+        for (std::size_t j = i + 1; j < solids; ++j)
+            if (Meet(screen[i], screen[j]))
+                sig.Add(std::array<int, 5>{int(j), screen[j].x0, screen[j].y0, screen[j].x1, screen[j].y1});
+        return sig.h | 1;  // never 0, which stands for nothing kept
+    }
+
+    // The kept pixels into the view of camera `i`. Where a camera drawn before it meets it, its pixels are
+    // then made its own for the smoothing pass's stencil, as a clear would have made them (the outlines of
+    // the camera before stop at them); nothing after it reads the depth it would have left (MayKeep).
+    void CopyBack(const std::vector<CameraPass>& screen, std::size_t i, const KeptView& k, int edgeCamera) {
+        const CameraPass& pass = screen[i];
+        glDisable(GL_SCISSOR_TEST);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, k.fbo);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, drawFbo);
+        glBlitFramebuffer(0, 0, k.w, k.h, pass.x0, pass.y0, pass.x1, pass.y1, GL_COLOR_BUFFER_BIT,
+                          GL_NEAREST);
+        glBindFramebuffer(GL_FRAMEBUFFER, drawFbo);
+        bool outlinesBefore = false;
+        for (std::size_t j = 0; j < i; ++j)
+            outlinesBefore = outlinesBefore || (Meet(pass, screen[j]) && DrawsSolids(screen[j]));
+        if (outlinesBefore && edgeCamera > 0) {
+            glEnable(GL_SCISSOR_TEST);
+            glScissor(pass.x0, pass.y0, pass.x1 - pass.x0, pass.y1 - pass.y0);
+            glClearStencil(edgeCamera);
+            glClear(GL_STENCIL_BUFFER_BIT);
+            glClearStencil(0);
+        }
+        ++report.viewsCopiedBack;
+    }
+
+    // Keeps the camera's view as it is in the finished frame (its outlines smoothed).
+    void Keep(const CameraPass& pass, KeptView& k, std::uint64_t signature) {
+        const int w = pass.x1 - pass.x0, h = pass.y1 - pass.y0;
+        if (!k.fbo || k.w != w || k.h != h) {
+            Release(k);
+            glGenRenderbuffers(1, &k.color);
+            glBindRenderbuffer(GL_RENDERBUFFER, k.color);
+            glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
+            glGenFramebuffers(1, &k.fbo);
+            glBindFramebuffer(GL_FRAMEBUFFER, k.fbo);
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, k.color);
+            if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+                Release(k);
+                return;
+            }
+            k.w = w;
+            k.h = h;
+        }
+        glDisable(GL_SCISSOR_TEST);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, frameFbo);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, k.fbo);
+        glBlitFramebuffer(pass.x0, pass.y0, pass.x1, pass.y1, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        k.shown = signature;
     }
 
     // An opaque picture on the flat quad, facing the camera upright and landing on the frame pixel for
@@ -1816,6 +1933,36 @@ struct GlRenderer::Impl {
             for (const CameraPass& pass : screen)
                 if (laterFbo(pass) == frameFbo) startFbo = frameFbo;
         }
+        // Views standing still: copied back when kept, else drawn (and kept, when drawn as in the frame
+        // before). A camera that is no candidate this frame lets its kept view go.
+        std::vector<std::pair<std::size_t, std::uint64_t>> toKeep;  // cameras to keep, by their place
+        std::vector<const KeptView*> keptFor(screen.size(), nullptr);
+        for (std::size_t i = 0; i < multisampled; ++i) {
+            if (!MayKeep(screen, i, multisampled)) continue;
+            KeptView& k = keptViews[screen[i].cam];
+            if (k.camera.get() != screen[i].cam) {  // new, or another camera where a gone one was
+                Release(k);
+                k = {};
+                k.camera = screen[i].cam;
+            }
+            k.lastFrame = frame;
+            const std::uint64_t signature = KeptSignature(screen, i, multisampled);
+            if (k.shown == signature) {
+                keptFor[i] = &k;
+            } else if (k.previous == signature) {
+                toKeep.emplace_back(i, signature);
+            }
+            k.previous = signature;
+        }
+        for (auto it = keptViews.begin(); it != keptViews.end();) {
+            if (it->second.camera && frame - it->second.lastFrame <= kKeptViewFrames) {
+                ++it;
+            } else {
+                Release(it->second);
+                it = keptViews.erase(it);
+            }
+        }
+
         edgeDraws.clear();
         glBindFramebuffer(GL_FRAMEBUFFER, startFbo);
         glDisable(GL_SCISSOR_TEST);
@@ -1823,17 +1970,23 @@ struct GlRenderer::Impl {
         SetDepthWrite(true);
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-        for (std::size_t i = 0; i < multisampled; ++i)
-            DrawPass(screen[i], drawFbo, 0, edgePass ? int(std::min<std::size_t>(i + 1, 255)) : 0);
+        for (std::size_t i = 0; i < multisampled; ++i) {
+            const int edgeCamera = edgePass ? int(std::min<std::size_t>(i + 1, 255)) : 0;
+            if (keptFor[i])
+                CopyBack(screen, i, *keptFor[i], edgeCamera);
+            else
+                DrawPass(screen[i], drawFbo, 0, edgeCamera);
+        }
         hasFrame = true;
         resolved = split && multisampled == 0;  // then the frame is drawn where it is read
-        if (multisampled < screen.size()) {
+        if (multisampled < screen.size() || !toKeep.empty()) {
             const double start = NowMs();
             Resolve();
             report.resolveMs += NowMs() - start;
-            for (std::size_t i = multisampled; i < screen.size(); ++i)
-                DrawPass(screen[i], laterFbo(screen[i]), 0);
         }
+        for (auto [i, signature] : toKeep) Keep(screen[i], keptViews[screen[i].cam], signature);
+        for (std::size_t i = multisampled; i < screen.size(); ++i)
+            DrawPass(screen[i], laterFbo(screen[i]), 0);
         // The smaller copies are made for an upload only (a scene's first frames): the room they took, the
         // size of the largest picture's first level, is given back rather than kept for the next scene.
         if (report.textureUploads > 0) mipScratch = {};
