@@ -15,7 +15,6 @@ static const ComponentRegistration<CarouselFrame> kCarouselFrame(
     "CarouselFrame", [](TypeBuilder<CarouselFrame>& t) {
         t.Field("cam", &CarouselFrame::cam);
         t.Field("reservedRight", &CarouselFrame::reservedRight);
-        t.Field("backgroundCamera", &CarouselFrame::backgroundCamera);
         t.Field("offset", &CarouselFrame::offset);
         t.Field("fieldOfView", &CarouselFrame::fieldOfView);
         t.Field("ringAspect", &CarouselFrame::ringAspect);
@@ -30,10 +29,6 @@ void CarouselFrame::Fit() {
     const float aspect = width / screen.y;
     const float shrink = aspect < ringAspect ? aspect / ringAspect : 1.0f;
     Camera* eye = carouselCamera.get();
-    if (Camera* back = backgroundCamera.get())
-        back->rect = eye && eye->clearFlags == CameraClear::SolidColor
-                         ? Vec4(width / screen.x, 0, 1 - width / screen.x, 1)
-                         : Vec4(0, 0, 1, 1);
     if (eye) {
         eye->rect = Vec4(0, 0, width / screen.x, 1);
         eye->fieldOfView = 2.0f * std::atan(std::tan(fieldOfView * 0.5f * kDegToRad) / shrink) * kRadToDeg;

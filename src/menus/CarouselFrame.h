@@ -18,13 +18,10 @@ class CarouselFrame : public Component {
   public:
     Ref<Camera2D> cam;           // null: the 2D camera of this node's layer
     Ref<Camera> carouselCamera;  // set by the sub-level select once the level's scene is in
-    // Clears the rest of the screen; while the carousel camera clears its own part, this one clears
-    // only what is left, so no pixel is cleared twice.
-    Ref<Camera> backgroundCamera;
-    float reservedRight = 470;  // units kept for the panel at the right edge
-    Vec2 offset{0, 0};          // units from the middle of the carousel's part of the screen
-    float fieldOfView = 38;     // the carousel camera's view where the ring fits
-    float ringAspect = 1.2f;    // the narrowest part (width over height) the ring fits at that view
+    float reservedRight = 470;   // units kept for the panel at the right edge
+    Vec2 offset{0, 0};           // units from the middle of the carousel's part of the screen
+    float fieldOfView = 38;      // the carousel camera's view where the ring fits
+    float ringAspect = 1.2f;     // the narrowest part (width over height) the ring fits at that view
 
     void Fit();
 
