@@ -20,6 +20,7 @@ std::string RenderReport::Describe() const {
     if (viewsCopiedBack > 0)
         text += ", " + std::to_string(viewsCopiedBack) +
                 (viewsCopiedBack == 1 ? " still view" : " still views") + " copied back";
+    if (frameCopiedBack) text += ", the still frame copied back";
     return text;
 }
 

@@ -28,6 +28,8 @@ struct RenderReport {
     int hiddenCameras = 0;
     // Cameras whose view stood still and was copied back from the picture kept of it, not drawn.
     int viewsCopiedBack = 0;
+    // The whole frame stood still and was copied back from the picture kept of it: nothing was drawn.
+    bool frameCopiedBack = false;
 
     double totalMs() const {
         return gatherMs + meshUploadMs + textureUploadMs + drawMs + resolveMs + finishMs;

@@ -810,11 +810,11 @@ TEST_F(RenderTest, ACameraCoveringTheWholeFrameHidesTheCamerasBeforeIt) {
     }
 }
 
-// A view of solids that stands still is kept once it has drawn the same picture twice running, and copied
-// back while it stays so; whatever changes what it shows draws it again, and pictures laid over it after the
-// smoothing pass are drawn as ever. It is not kept where a camera drawn over it before the pass leaves some
-// of it showing, nor where a camera after it keeps its depth. Each frame must equal the same scene drawn
-// afresh in a world of its own.
+// A frame that stands still is kept once it has been drawn the same twice running, and copied back whole
+// while it stays so; so is a view of solids whose pictures laid over it after the smoothing pass change.
+// Whatever changes what the view shows draws it again. It is not kept where a camera drawn over it before
+// the pass leaves some of it showing, nor where a camera after it keeps its depth. Each frame must equal
+// the same scene drawn afresh in a world of its own.
 TEST_F(RenderTest, AStillViewIsCopiedBackUntilWhatItShowsChanges) {
     enum class Cover { None, DrawsOverIt, KeepsItsDepth };
     struct Scene {
@@ -865,48 +865,51 @@ TEST_F(RenderTest, AStillViewIsCopiedBackUntilWhatItShowsChanges) {
         }
         return s;
     };
+    enum class Copied { Frame, View, Nothing };  // after the change: the whole frame, the solids' view
     struct Case {
         const char* name;
         Cover cover;
         std::function<void(Scene&)> change;
-        bool keptBefore, keptAfter;  // the solids' view copied back, in the still frame and after the change
+        Copied after;
     };
     const std::vector<Case> cases = {
-        {"nothing changed", Cover::None, [](Scene&) {}, true, true},
+        {"nothing changed", Cover::None, [](Scene&) {}, Copied::Frame},
         {"the cube turned", Cover::None,
          [](Scene& s) {
              s.cube->transform().setRotation(EulerToQuat({20, 40, 0}));
          },
-         true, false},
-        {"the cube changed colour", Cover::None, [](Scene& s) { s.cube->materials[0]->color = kGreen; }, true,
-         false},
+         Copied::Nothing},
+        {"the cube changed colour", Cover::None, [](Scene& s) { s.cube->materials[0]->color = kGreen; },
+         Copied::Nothing},
         {"the camera moved", Cover::None,
          [](Scene& s) {
              s.cam->transform().setPosition({0.2f, 0, -3});
          },
-         true, false},
-        {"its background changed", Cover::None, [](Scene& s) { s.cam->backgroundColor = kGreen; }, true,
-         false},
+         Copied::Nothing},
+        {"its background changed", Cover::None, [](Scene& s) { s.cam->backgroundColor = kGreen; },
+         Copied::Nothing},
         {"its view shrank", Cover::None,
          [](Scene& s) {
              s.cam->rect = {0, 0, 0.75f, 1};
          },
-         true, false},
+         Copied::Nothing},
         {"the picture over it moved", Cover::None,
          [](Scene& s) {
              s.picture->transform().setPosition({0.5f, -0.4f, 0});
          },
-         true, true},
+         Copied::View},
+        {"the picture over it faded", Cover::None, [](Scene& s) { s.picture->materials[0]->color.a = 0.3f; },
+         Copied::View},
         {"a camera drawing over it moved its solid", Cover::DrawsOverIt,
          [](Scene& s) {
              s.coverCube->transform().setPosition({-0.9f, 0, -0.5f});
          },
-         false, false},
+         Copied::Nothing},
         {"a camera after it keeps its depth", Cover::KeepsItsDepth,
          [](Scene& s) {
              s.coverCube->transform().setPosition({-0.3f, 0, 2});
          },
-         false, false},
+         Copied::Nothing},
     };
     auto frame = [&](World& w) {
         platform->Render(w);
@@ -922,11 +925,12 @@ TEST_F(RenderTest, AStillViewIsCopiedBackUntilWhatItShowsChanges) {
         const std::vector<std::uint8_t> first = frame(w);
         frame(w);
         const std::vector<std::uint8_t> still = frame(w);
-        EXPECT_EQ(platform->lastRenderReport().viewsCopiedBack, c.keptBefore ? 1 : 0);
+        EXPECT_TRUE(platform->lastRenderReport().frameCopiedBack);
         EXPECT_TRUE(still == first) << "the still frame differs from the first";
         c.change(s);
         const std::vector<std::uint8_t> after = frame(w);
-        EXPECT_EQ(platform->lastRenderReport().viewsCopiedBack, c.keptAfter ? 1 : 0);
+        EXPECT_EQ(platform->lastRenderReport().frameCopiedBack, c.after == Copied::Frame);
+        EXPECT_EQ(platform->lastRenderReport().viewsCopiedBack, c.after == Copied::View ? 1 : 0);
         World fresh;
         Scene f = build(fresh, c.cover);
         c.change(f);

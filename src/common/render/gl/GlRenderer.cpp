@@ -461,6 +461,15 @@ struct GlRenderer::Impl {
     };
     // A camera that could not keep its view for this many frames lets it go; one gone lets it go at once.
     static constexpr std::uint64_t kKeptViewFrames = 8;
+    // A whole frame that stands still (a menu nobody touches) is kept the same way, for each world drawn
+    // (benchmarks draw two in turns), and copied back whole, with every picture laid over the solids.
+    struct KeptFrame {
+        KeptView view;  // of the whole frame, its camera unused
+        std::uint64_t shown = 0, previous = 0;
+        std::uint64_t lastDrawn = 0;  // the frame its world was last drawn in
+        std::uint64_t lastStill = 0;  // the frame it last stood still in
+    };
+    std::unordered_map<const World*, KeptFrame> keptFrames;
     std::unordered_map<const Camera*, KeptView> keptViews;
 
     std::unordered_map<std::uint64_t, GpuMesh> meshes;
@@ -517,6 +526,8 @@ struct GlRenderer::Impl {
     void ReleaseKeptViews() {
         for (auto& [cam, k] : keptViews) Release(k);
         keptViews.clear();
+        for (auto& [world, k] : keptFrames) Release(k.view);
+        keptFrames.clear();
     }
     void ReleaseFrame() {
         ReleaseKeptViews();
@@ -1604,10 +1615,11 @@ struct GlRenderer::Impl {
     // What a kept view shows must be what camera `i` would draw now: its pass, in a frame of this size,
     // with the views of the cameras drawn over it before the pass where they are now (the kept pixels
     // hold theirs where they meet; moved away, they would leave them behind).
-    std::uint64_t KeptSignature(const std::vector<CameraPass>& screen, std::size_t i,
-                                std::size_t solids) const {
+    std::uint64_t KeptSignature(const std::vector<CameraPass>& screen, std::size_t i, std::size_t solids,
+                                std::uint64_t picturesRedrawn) const {
         Signature sig;
         sig.Add(screen[i].signature);
+        sig.Add(picturesRedrawn);
         sig.Add(std::array<int, 3>{width, height, int(edgePass)});
         for (std::size_t j = i + 1; j < solids; ++j)
             if (Meet(screen[i], screen[j]))
@@ -1662,6 +1674,38 @@ struct GlRenderer::Impl {
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, k.fbo);
         glBlitFramebuffer(pass.x0, pass.y0, pass.x1, pass.y1, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
         k.shown = signature;
+    }
+
+    // Everything the finished frame depends on: every screen camera's pass, in order, the pictures drawn
+    // again this frame, the frame's size and how its edges are smoothed.
+    std::uint64_t FrameSignature(const std::vector<CameraPass>& screen, std::uint64_t picturesRedrawn) const {
+        Signature sig;
+        sig.Add(std::array<int, 4>{width, height, int(edgePass), samples});
+        sig.Add(picturesRedrawn);
+        for (const CameraPass& pass : screen) sig.Add(pass.signature);
+        return sig.h | 1;
+    }
+
+    void CopyBackFrame(KeptFrame& still) {
+        glDisable(GL_SCISSOR_TEST);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, still.view.fbo);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, frameFbo);
+        glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        glBindFramebuffer(GL_FRAMEBUFFER, frameFbo);
+        edgeDraws.clear();
+        hasFrame = true;
+        resolved = true;
+        still.lastStill = frame;
+        report.frameCopiedBack = true;
+    }
+
+    void KeepFrame(KeptFrame& still, std::uint64_t signature) {
+        CameraPass whole;
+        whole.x1 = width;
+        whole.y1 = height;
+        Keep(whole, still.view, signature);
+        still.shown = still.view.shown;
+        still.lastStill = frame;
     }
 
     // An opaque picture on the flat quad, facing the camera upright and landing on the frame pixel for
@@ -1778,8 +1822,12 @@ struct GlRenderer::Impl {
 
     // Draws the pictures whose content changed (or whose time came), then forgets the groups. Screen
     // cameras come after every picture camera, so the groups are all known by the first of them.
+    // Returns a signature of the pictures drawn again (0 when none was): what shows them this frame shows
+    // something new, though its own pass was gathered with their old versions.
     template <class Groups>
-    void DrawTargets(Groups& groups, double now) {
+    std::uint64_t DrawTargets(Groups& groups, double now) {
+        Signature redrawn;
+        bool any = false;
         for (auto& group : groups) {
             GpuTexture& g = *group.gpu;
             Texture& t = *group.texture;
@@ -1797,11 +1845,15 @@ struct GlRenderer::Impl {
                 g.signature = sig.h;
                 g.drawnAt = now;
                 ++t.version;  // what shows this picture draws again too
+                redrawn.Add(t.resourceId.value());
+                redrawn.Add(t.version);
+                any = true;
             }
             if (t.wantReadback && (draw || t.readbackVersion != t.version))
                 StartReadback(t, g, group.texture);
         }
         groups.clear();
+        return any ? redrawn.h : 0;
     }
 
     // Reads a picture into its pixel buffer; the copy out waits until the frame is done.
@@ -1913,7 +1965,17 @@ struct GlRenderer::Impl {
                 break;
             }
         // Pictures first, so a screen camera showing one sees this frame's.
-        DrawTargets(groups, world.time().time);
+        const std::uint64_t picturesRedrawn = DrawTargets(groups, world.time().time);
+        // A frame that stands still as a whole is copied back whole (see KeptFrame).
+        KeptFrame& still = keptFrames[&world];
+        still.lastDrawn = frame;
+        const std::uint64_t frameSignature = FrameSignature(screen, picturesRedrawn);
+        if (still.shown == frameSignature) {
+            CopyBackFrame(still);
+            for (auto& [cam, k] : keptViews) k.lastFrame = frame;  // what they keep is still true
+            FinishRenderWorld(world);
+            return;
+        }
 
         // With multisampling, cameras that draw solids or anything opaque draw into the multisampled
         // buffer, and the 2D cameras above all of them, which only lay see-through pictures over what is
@@ -1946,7 +2008,7 @@ struct GlRenderer::Impl {
                 k.camera = screen[i].cam;
             }
             k.lastFrame = frame;
-            const std::uint64_t signature = KeptSignature(screen, i, multisampled);
+            const std::uint64_t signature = KeptSignature(screen, i, multisampled, picturesRedrawn);
             if (k.shown == signature) {
                 keptFor[i] = &k;
             } else if (k.previous == signature) {
@@ -1987,6 +2049,33 @@ struct GlRenderer::Impl {
         for (auto [i, signature] : toKeep) Keep(screen[i], keptViews[screen[i].cam], signature);
         for (std::size_t i = multisampled; i < screen.size(); ++i)
             DrawPass(screen[i], laterFbo(screen[i]), 0);
+        if (still.previous == frameSignature) {
+            const double start = NowMs();
+            Resolve();
+            report.resolveMs += NowMs() - start;
+            KeepFrame(still, frameSignature);
+        }
+        still.previous = frameSignature;
+        FinishRenderWorld(world);
+    }
+
+    // What every frame ends with, drawn or copied back.
+    void FinishRenderWorld(World& world) {
+        // Frames kept for worlds that have not stood still for a while are let go, and forgotten for
+        // worlds no longer drawn.
+        for (auto it = keptFrames.begin(); it != keptFrames.end();) {
+            KeptFrame& k = it->second;
+            if (k.view.fbo && frame - k.lastStill > kKeptViewFrames) {
+                Release(k.view);
+                k.shown = 0;
+            }
+            if (frame - k.lastDrawn > kKeptViewFrames) {
+                Release(k.view);
+                it = keptFrames.erase(it);
+            } else {
+                ++it;
+            }
+        }
         // The smaller copies are made for an upload only (a scene's first frames): the room they took, the
         // size of the largest picture's first level, is given back rather than kept for the next scene.
         if (report.textureUploads > 0) mipScratch = {};
