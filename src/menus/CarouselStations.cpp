@@ -2,10 +2,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
+#include <future>
 #include <limits>
+#include <memory>
+#include <mutex>
 #include <sstream>
+#include <unordered_map>
 
+#include "common/core/Assets.h"
 #include "common/core/GameObject.h"
 #include "common/core/Log.h"
 #include "common/core/Registry.h"
@@ -97,7 +103,87 @@ std::string ReadFile(const std::string& path, bool& ok) {
     return ss.str();
 }
 
+// The finished building of each puzzle scene file, read once for both rings of a level's carousel scene
+// and kept for the screen's later visits (a few kilobytes each) while the file stays as it was. The
+// sub-level select has them read on the loading worker before its carousel scene comes in; a read under
+// way there is waited for, one never started is done where it is asked for.
+class PuzzleBuildings {
+  public:
+    struct Read {
+        nlohmann::json shapes;  // null when the file could not be used
+        std::string error;
+    };
+
+    static PuzzleBuildings& Shared() {
+        static PuzzleBuildings buildings;
+        return buildings;
+    }
+
+    std::shared_ptr<const Read> Get(const std::string& path) {
+        const Stamp stamp = StampOf(path);
+        std::promise<std::shared_ptr<const Read>> reading;
+        std::shared_future<std::shared_ptr<const Read>> read;
+        bool mine = false;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            auto it = entries_.find(path);
+            if (it != entries_.end() && stamp.known && it->second.stamp == stamp) {
+                read = it->second.read;
+            } else {
+                read = reading.get_future().share();
+                entries_[path] = {stamp, read};
+                mine = true;
+            }
+        }
+        if (mine) {
+            auto made = std::make_shared<Read>();
+            bool ok = false;
+            const std::string text = ReadFile(path, ok);
+            made->shapes = ok ? CarouselStations::PreviewShapes(text, path, made->error) : nlohmann::json();
+            if (!ok) made->error = path + " cannot be read";
+            reading.set_value(std::move(made));
+        }
+        return read.get();  // waits for a read under way on the worker
+    }
+
+  private:
+    struct Stamp {
+        bool known = false;
+        std::uintmax_t size = 0;
+        std::filesystem::file_time_type written{};
+        bool operator==(const Stamp& o) const {
+            return known == o.known && size == o.size && written == o.written;
+        }
+    };
+    struct Entry {
+        Stamp stamp;
+        std::shared_future<std::shared_ptr<const Read>> read;
+    };
+    static Stamp StampOf(const std::string& path) {
+        Stamp s;
+        std::error_code sizeError, timeError;
+        s.size = std::filesystem::file_size(path, sizeError);
+        s.written = std::filesystem::last_write_time(path, timeError);
+        s.known = !sizeError && !timeError;
+        return s;
+    }
+    std::mutex mutex_;
+    std::unordered_map<std::string, Entry> entries_;
+};
+
 }  // namespace
+
+void CarouselStations::ReadAhead(World& world, int level) {
+    std::vector<std::string> paths;
+    for (int i = 1; i <= Carousel::kStations; ++i) {
+        const std::string path =
+            world.scenes().FindSceneFile("Level " + std::to_string(level) + "-" + std::to_string(i));
+        if (!path.empty()) paths.push_back(path);
+    }
+    RunAhead([paths] {
+        for (const std::string& path : paths) PuzzleBuildings::Shared().Get(path);
+    });
+}
 
 nlohmann::json CarouselStations::PreviewShapes(const std::string& sceneText, const std::string& file,
                                                std::string& error) {
@@ -175,13 +261,10 @@ GameObject* CarouselStations::BuildStation(int index, GameObject* ring, float ri
         log::Warning(where + ": the puzzle scene \"" + scene + "\" is missing; the station stays empty");
         return nullptr;
     }
-    bool read = false;
-    const std::string text = ReadFile(path, read);
-    std::string error;
-    nlohmann::json shapes = read ? PreviewShapes(text, path, error) : nlohmann::json();
-    if (!read) error = path + " cannot be read";
+    const std::shared_ptr<const PuzzleBuildings::Read> read = PuzzleBuildings::Shared().Get(path);
+    const nlohmann::json& shapes = read->shapes;
     if (shapes.is_null()) {
-        log::Warning(where + ": " + error + "; the station stays empty");
+        log::Warning(where + ": " + read->error + "; the station stays empty");
         return nullptr;
     }
 

@@ -16,6 +16,7 @@
 namespace nf {
 
 class GameObject;
+class World;
 
 enum class StationKind {
     Carousel,  // nets and models round a Carousel on this object
@@ -36,6 +37,9 @@ class CarouselStations : public Component {
     // The "Preview" children of a puzzle scene file's text, or null with `error` set.
     static nlohmann::json PreviewShapes(const std::string& sceneText, const std::string& file,
                                         std::string& error);
+    // Has the finished buildings of the level's puzzles (1..8) read on the loading worker, for the level's
+    // carousel scene to find when it comes in.
+    static void ReadAhead(World& world, int level);
     // The station's place on a ring turned by `ringDegrees` to bring it to the front.
     static Vec3 StationPosition(float ringDegrees, float radius);
 

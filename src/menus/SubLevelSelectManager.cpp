@@ -10,6 +10,7 @@
 #include "common/sprite/Sprite.h"
 #include "menus/Carousel.h"
 #include "menus/CarouselFrame.h"
+#include "menus/CarouselStations.h"
 #include "menus/LevelSelectHUD.h"
 #include "menus/PreviewCarousel.h"
 #include "progress/GameData.h"
@@ -58,6 +59,7 @@ Routine SubLevelSelectManager::StartUp() {
 
     levelName = "Level " + std::to_string(GameData::levelIndex + 1);
     const std::string sceneName = levelName + " Select";
+    CarouselStations::ReadAhead(world(), GameData::levelIndex + 1);
     AsyncOperation load = world().scenes().LoadSceneAsync(sceneName, LoadSceneMode::Additive);
     co_await load;
     if (!load.succeeded())

@@ -134,6 +134,40 @@ TEST(CarouselStationsTest, AMissingOrBrokenPuzzleSceneLeavesOnlyItsStationEmpty)
     fs::remove_all(folder);
 }
 
+// A puzzle's building is read once for the carousel and its preview ring and kept for later visits, but a
+// puzzle file changed since is read again: a designer's edit shows on the next visit.
+TEST(CarouselStationsTest, APuzzleFileChangedSinceALaterVisitIsReadAgain) {
+    const fs::path folder = fs::temp_directory_path() / ("netfold-revisit-" + std::to_string(::getpid()));
+    fs::create_directories(folder);
+    fs::copy_file(fs::path(NETFOLD_CONTENT_DIR) / "scenes" / "Level 1-1.json", folder / "Level 1-1.json",
+                  fs::copy_options::overwrite_existing);
+    fs::copy_file(fs::path(NETFOLD_ASSET_DIR) / "scenes" / "Level 1 Select.json",
+                  folder / "Level 1 Select.json", fs::copy_options::overwrite_existing);
+    auto visit = [&] {
+        World world;
+        world.scenes().AddSearchFolder(folder.string());
+        CarouselStations::ReadAhead(world, 1);
+        EXPECT_TRUE(world.scenes().LoadSceneNow("Level 1 Select"));
+        test::RunFrames(world, 2);
+        auto* carousel = world.Find("Level 1 Carousel")->GetComponent<Carousel>();
+        auto* preview = world.Find("Level 1 Preview")->GetComponent<PreviewCarousel>();
+        return std::pair{ShapeNames(carousel->folded[0].get()), preview->holder->transform().childCount()};
+    };
+    menutest::FreshProgress progress;
+    {
+        test::LogCapture log;
+        EXPECT_EQ(visit(), std::pair(std::vector<std::string>{"Cube"}, 1));
+        EXPECT_EQ(visit(), std::pair(std::vector<std::string>{"Cube"}, 1)) << "kept for the next visit";
+    }
+    std::ofstream(folder / "Level 1-1.json") << "{ \"objects\": [ { \"name\": \"Preview\" ";
+    {
+        test::LogCapture log;
+        EXPECT_EQ(visit(), std::pair(std::vector<std::string>{}, 0));
+        EXPECT_TRUE(log.Contains("Level 1-1.json is not valid JSON"));
+    }
+    fs::remove_all(folder);
+}
+
 TEST(CarouselStationsTest, ThePreviewOfAPuzzleSceneIsItsFinishedBuilding) {
     std::string error;
     const auto shapes = CarouselStations::PreviewShapes(
