@@ -1,5 +1,6 @@
 // The whole off-screen frame (logic, drawing, the frame finished and read back) of every scene the game
-// ships, at 1280x720, next to the empty frame (one camera clearing the screen) measured in the same run,
+// ships, at 1280x720, next to the empty frame (one camera clearing the screen, drawn every frame though it
+// stands still) measured in the same run,
 // and the frames of each scene's change: those of the fade out before it (its pictures and sounds read
 // ahead meanwhile), its first frame with its load, and the frames right after. The renderer is warmed
 // up first, as the splash has it done in the game.
@@ -75,8 +76,15 @@ struct FrameParts {
 } gLast;
 
 // One whole frame; its milliseconds, and the part spent in the game's logic.
+// The yardsticks (the empty frame, the tiny solid) are drawn every frame, as they were before still frames
+// were copied back: their camera's background changes each frame by less than one step of a pixel's
+// colour, so the picture stays the same but is never taken for a still one.
+std::vector<std::pair<World*, Camera*>> gDrawnEveryFrame;
+
 double Frame(World& w, double* logicMs = nullptr) {
     int width = 0, height = 0;
+    for (auto [world, cam] : gDrawnEveryFrame)
+        if (world == &w) cam->backgroundColor.b = cam->backgroundColor.b == 0.4700f ? 0.4705f : 0.4700f;
     const double start = NowMs();
     w.Frame(1.0f / 60.0f);
     const double logic = NowMs();
@@ -182,7 +190,7 @@ int main(int argc, char** argv) {
     const double loadBefore = LoadAverage();
     World empty;
     empty.setScreenSize(gPlatform->drawableSize());
-    empty.CreateObject("Main Camera")->AddComponent<Camera>();
+    gDrawnEveryFrame.emplace_back(&empty, empty.CreateObject("Main Camera")->AddComponent<Camera>());
     {
         // What the splash has done before any other scene shows.
         LoadDefaultFontAhead();
@@ -203,13 +211,16 @@ int main(int argc, char** argv) {
         // of 3D itself from that of a scene (the "3D" ratios below).
         World solid;
         solid.setScreenSize(gPlatform->drawableSize());
-        solid.CreateObject("Main Camera")->AddComponent<Camera>()->transform().setPosition({0, 0, -10});
+        Camera* solidCamera = solid.CreateObject("Main Camera")->AddComponent<Camera>();
+        solidCamera->transform().setPosition({0, 0, -10});
+        gDrawnEveryFrame.emplace_back(&solid, solidCamera);
         auto* cube = solid.CreateObject("Cube")->AddComponent<MeshRenderer>();
         cube->sharedMesh = Mesh::Cube();
         cube->materials.push_back(std::make_shared<Material>());
         cube->transform().setLocalScale({0.01f, 0.01f, 0.01f});
         for (int i = 0; i < 10; ++i) Frame(solid);
         const Pair e = MeasureInTurns(empty, solid);
+        gDrawnEveryFrame.pop_back();  // the world goes
         solidMs = e.scene;
         std::printf(
             "empty frame %.2f ms (cpu %.2f ms); a 3D screen with one tiny solid %.2f ms (cpu %.2f ms)\n",
