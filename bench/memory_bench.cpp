@@ -6,10 +6,14 @@
 // again at the end (later puzzles hold more by themselves: bigger buildings, more nets). It also prints what
 // each sprite collection costs decoded, in both art sets.
 //
-//     memory_bench [--size WxH] [--count N] [--first L-S]   default 1280x720, all 40 puzzles from 1-1
+//     memory_bench [--size WxH] [--count N] [--first L-S] [--ahead] [--trace FRAMES]
+//                                                   default 1280x720, all 40 puzzles from 1-1
 //
 // --first starts the run at a later puzzle: what a puzzle holds, told apart from what the run gathered
-// on the way to it.
+// on the way to it. --ahead changes scene as the fader does in the game: the next scene's pictures and
+// sounds are read (and handed to the GPU) over a second of fade out before it loads. --trace prints, for
+// the frames of the change from the title to the first puzzle, what each frame's logic and drawing took
+// (resident peak and after, malloc's heap).
 //     memory_bench --restarts SCENE [N [FRAMES]]     one scene loaded again N times (default 40, 120)
 //
 // Screens taller than 768 pixels get the 2x art, as the splash chooses.
@@ -49,6 +53,8 @@
 namespace {
 
 constexpr double kGoalMegabytes = 150;
+// The fade out before a scene change, at 60 frames a second.
+constexpr int kFadeFrames = 60;
 
 // Resident memory now, the most since the last ResetPeak(), and how much of it is mapped files (the GL
 // driver's own code, above all): MB.
@@ -194,7 +200,7 @@ int Restarts(const std::string& scene, int restarts, int frames) {
     return 0;
 }
 
-int Puzzles(nf::Vec2 size, int count, int firstLevel, int firstSub) {
+int Puzzles(nf::Vec2 size, int count, int firstLevel, int firstSub, int trace, bool ahead) {
     using namespace nf;
     auto platform = OpenBenchPlatform("memory_bench", int(size.x), int(size.y));
     if (!platform) return 1;
@@ -206,7 +212,37 @@ int Puzzles(nf::Vec2 size, int count, int firstLevel, int firstSub) {
     for (const std::string& f : ContentFolders()) w.scenes().AddSearchFolder(f + "/scenes");
     GameData::ResetForNewProcess();
     PlayerBot bot(w, /*useTouch=*/true);
-    bot.AfterEachFrame([&] { platform->Render(w); });
+    // With --trace, the frames of the change from the title to the first puzzle (the fade before it with
+    // --ahead, the load, the first frames after it) print what each frame's logic and drawing took:
+    // resident at most and after, and malloc's heap. The peaks they take apart still count.
+    int tracing = 0, traced = 0;
+    double tracedPeak = 0;
+    auto reading = [&](const Resident& r) {
+        tracedPeak = std::max(tracedPeak, r.peak);
+        char line[96];
+        std::snprintf(line, sizeof line, "%7.1f %7.1f %7.1f", r.peak, r.now, r.allocated);
+        return std::string(line);
+    };
+    auto startTrace = [&](const char* what, int frames) {
+        if (trace <= 0 || traced > 0 || tracing > 0) return;
+        std::printf("    %-10s  %-29s  %-29s\n", what, "logic: peak, after, heap MB",
+                    "drawing: peak, after, heap MB");
+        tracing = frames;
+        ResetPeak();
+    };
+    bot.AfterEachFrame([&] {
+        if (tracing <= 0) {
+            platform->Render(w);
+            return;
+        }
+        const std::string logic = reading(ReadResident());
+        ResetPeak();
+        platform->Render(w);
+        const std::string drawing = reading(ReadResident());
+        std::printf("    frame %3d  logic %s  drawing %s\n", ++traced, logic.c_str(), drawing.c_str());
+        ResetPeak();
+        if (--tracing == 0) traced = -1;
+    });
     PuzzleSolver solver(w, bot);
 
     std::printf("%d puzzles played in the scene \"level\", off-screen at %.0fx%.0f (%s art):\n", count,
@@ -245,11 +281,23 @@ int Puzzles(nf::Vec2 size, int count, int firstLevel, int firstSub) {
             ResetPeak();
             GameData::levelIndex = level - 1;
             GameData::subLevelIndex = sub - 1;
+            if (ahead) {
+                // As the fader has it: the level's pictures and sounds read ahead over a second of fade.
+                if (after.empty()) startTrace("fade", kFadeFrames + trace);
+                w.scenes().LoadAssetsAhead("level");
+                bot.Frames(kFadeFrames);
+            }
             if (!w.scenes().LoadSceneNow("level")) {
                 std::fprintf(stderr, "memory_bench: the scene \"level\" did not load\n");
                 return false;
             }
-            const double loadPeak = ReadResident().peak;
+            double loadPeak = ReadResident().peak;
+            if (tracing > 0 || (after.empty() && trace > 0)) {
+                std::printf("    load                 %s\n", reading(ReadResident()).c_str());
+                loadPeak = std::max(loadPeak, tracedPeak);
+                startTrace("load", trace);
+                ResetPeak();
+            }
             for (int i = 0; i < 600 && (GameData::paused || !w.Find(name)); ++i) bot.Frame();
             std::string failure;
             if (!w.Find(name) || !solver.Solve(&failure))
@@ -257,7 +305,9 @@ int Puzzles(nf::Vec2 size, int count, int firstLevel, int firstSub) {
                             failure.empty() ? "never loaded" : failure.c_str());
             // The completion panel, its stars and the hosts' congratulation.
             bot.Frames(180);
-            const Resident r = ReadResident();
+            Resident r = ReadResident();
+            r.peak = std::max(r.peak, tracedPeak);
+            tracedPeak = 0;
             const double change = after.empty() ? 0 : r.now - after.back();
             after.push_back(r.now);
             readings.push_back(r);
@@ -300,6 +350,8 @@ int main(int argc, char** argv) {
     nf::Vec2 size{1280, 720};
     int count = nf::kPuzzleLevels * nf::kPuzzlesPerLevel;
     int firstLevel = 1, firstSub = 1;
+    int trace = 0;
+    bool ahead = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--restarts" && i + 1 < argc) {
@@ -315,6 +367,10 @@ int main(int argc, char** argv) {
                 return 2;
             }
             size = {float(w), float(h)};
+        } else if (a == "--ahead") {
+            ahead = true;
+        } else if (a == "--trace" && i + 1 < argc) {
+            trace = std::max(0, std::atoi(argv[++i]));
         } else if (a == "--count" && i + 1 < argc) {
             count = std::max(1, std::atoi(argv[++i]));
         } else if (a == "--first" && i + 1 < argc) {
@@ -325,11 +381,12 @@ int main(int argc, char** argv) {
                 return 2;
             }
         } else {
-            std::fprintf(stderr,
-                         "usage: memory_bench [--size WxH] [--count N] [--first L-S] | --restarts SCENE [N "
-                         "[FRAMES]]\n");
+            std::fprintf(
+                stderr,
+                "usage: memory_bench [--size WxH] [--count N] [--first L-S] [--ahead] [--trace FRAMES] "
+                "| --restarts SCENE [N [FRAMES]]\n");
             return 2;
         }
     }
-    return Puzzles(size, count, firstLevel, firstSub);
+    return Puzzles(size, count, firstLevel, firstSub, trace, ahead);
 }
