@@ -12,6 +12,10 @@ namespace nf {
 // Asked for by default: one sample a pixel and the smoothing pass.
 constexpr int kFrameSamplesDefault = -1;
 
+// The copy of the frame the smoothing pass reads is made by the first frame with solids and let go of
+// after this many frames without any (screens of pictures alone never hold it).
+constexpr int kFrameCopyIdleFrames = 120;
+
 struct FrameSmoothing {
     int samples = 0;        // multisampling of the 3D cameras' frame
     bool edgePass = false;  // the smoothing pass over the 3D cameras' picture

@@ -30,6 +30,9 @@ struct RenderReport {
     int viewsCopiedBack = 0;
     // The whole frame stood still and was copied back from the picture kept of it: nothing was drawn.
     bool frameCopiedBack = false;
+    // What the frame's own buffers hold on the GPU: its colour and depth (multisampled ones too) and the
+    // copy the smoothing pass reads, while it is held.
+    std::uint64_t frameBytes = 0;
 
     double totalMs() const {
         return gatherMs + meshUploadMs + textureUploadMs + drawMs + resolveMs + finishMs;

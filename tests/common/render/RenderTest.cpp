@@ -15,6 +15,7 @@
 #include "common/core/World.h"
 #include "common/geometry/Geometry.h"
 #include "common/render/Camera.h"
+#include "common/render/FrameSamples.h"
 #include "common/render/Mesh.h"
 #include "common/render/MeshRenderer.h"
 #include "common/render/RenderWarmUp.h"
@@ -524,6 +525,51 @@ TEST_F(RenderTest, SolidsEdgesAreSmoothedButNotThePicturesOverThem) {
             between += !red && !background;
         }
     EXPECT_GT(between, 100) << "the card's edges, some 250 pixels long, have pixels partly covered";
+}
+
+// The smoothing pass's copy of the frame is held only while solids are drawn: a screen of pictures alone
+// (the menus) has none, and a puzzle after it smooths its edges exactly as before.
+TEST_F(RenderTest, TheSmoothingPassHoldsItsCopyOfTheFrameOnlyWhileSolidsAreDrawn) {
+    // As in the game: the solids' camera, and a camera for the pictures drawn over them.
+    Camera* solids = MakeCamera({0, 0, -3}, kBackground, "Solids");
+    Camera* overlay = MakeCamera({0, 0, -3}, kBackground, "Overlay");
+    for (Camera* cam : {solids, overlay}) {
+        cam->orthographic = true;
+        cam->orthographicSize = kHeight / 2.0f;
+    }
+    overlay->depth = 1;
+    overlay->clearFlags = CameraClear::Depth;
+    overlay->cullingMask = LayerBit(5);
+    solids->cullingMask = ~LayerBit(5);
+    auto pictureLook = MakeMaterial(ShaderKind::Sprite, Color::White());
+    pictureLook->texture = OnePixelCheck();
+    MakeRenderer("Check", Mesh::Quad(), pictureLook, {-40, 0, 0}, 5)->transform().setLocalScale({32, 32, 1});
+    MeshRenderer* card = MakeRenderer("Red card", Mesh::Quad(), MakeMaterial(ShaderKind::Unlit, kRed));
+    card->transform().setLocalScale({50, 50, 1});
+    card->transform().setRotation(AngleAxis(20, {0, 0, 1}));
+
+    const std::uint64_t copyBytes = std::uint64_t(kWidth) * kHeight * 4;
+    card->setEnabled(false);
+    Draw("-pictures");
+    const std::uint64_t pictureFrame = platform->lastRenderReport().frameBytes;
+    EXPECT_GT(pictureFrame, 0u);
+
+    card->setEnabled(true);
+    Draw("-solid");
+    EXPECT_EQ(platform->lastRenderReport().frameBytes, pictureFrame + copyBytes) << "the pass has its copy";
+    const std::vector<std::uint8_t> smoothed = pixels;
+
+    card->setEnabled(false);
+    for (int i = 0; i < kFrameCopyIdleFrames; ++i) platform->Render(world);
+    EXPECT_EQ(platform->lastRenderReport().frameBytes, pictureFrame + copyBytes) << "kept for a while";
+    platform->Render(world);
+    EXPECT_EQ(platform->lastRenderReport().frameBytes, pictureFrame)
+        << "let go of after frames without solids";
+
+    card->setEnabled(true);
+    Draw("-solid-again");
+    EXPECT_EQ(platform->lastRenderReport().frameBytes, pictureFrame + copyBytes);
+    EXPECT_TRUE(pixels == smoothed) << "the card's smoothed edges differ once the copy was made again";
 }
 
 // A scene change lets go of the old scene's pictures at the start of the next frame, before that frame

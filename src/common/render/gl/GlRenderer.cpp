@@ -537,16 +537,35 @@ struct GlRenderer::Impl {
         if (drawColor) glDeleteRenderbuffers(1, &drawColor);
         if (drawDepth) glDeleteRenderbuffers(1, &drawDepth);
         if (frameColor) glDeleteRenderbuffers(1, &frameColor);
-        if (frameCopy) glDeleteTextures(1, &frameCopy);
-        if (state.texture == frameCopy) state.texture = ~0u;
+        ReleaseFrameCopy();
         if (copyFbo) glDeleteFramebuffers(1, &copyFbo);
         copyFbo = 0;
         drawFbo = drawColor = drawDepth = frameCopy = frameFbo = frameColor = overlayFbo = 0;
+        frameBufferBytes = 0;
         width = height = 0;
         hasFrame = false;
     }
 
     // --- the frame buffers
+    // The copy of the frame the smoothing pass reads is made when a frame first has solids, and let go of
+    // once frames have gone a while without any (kFrameCopyIdleFrames): screens of pictures alone (the
+    // menus) never hold it, and a change from one of them to a puzzle does not hold it beside the
+    // pictures of both.
+    std::uint64_t frameCopyUsed = 0;  // the frame that last read it
+    // The frame's colour and depth buffers (the copy aside), for the report.
+    std::uint64_t frameBufferBytes = 0;
+    void MakeFrameCopy() {
+        glGenTextures(1, &frameCopy);
+        BindTexture(frameCopy);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        SetSampling(true, false);
+    }
+    void ReleaseFrameCopy() {
+        if (!frameCopy) return;
+        if (state.texture == frameCopy) state.texture = ~0u;
+        glDeleteTextures(1, &frameCopy);
+        frameCopy = 0;
+    }
     bool MakeFrame(int w, int h, FrameSmoothing want) {
         ReleaseFrame();
         glGenFramebuffers(1, &frameFbo);
@@ -582,12 +601,6 @@ struct GlRenderer::Impl {
             glBindFramebuffer(GL_FRAMEBUFFER, overlayFbo);
             glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, frameColor);
             glBindFramebuffer(GL_FRAMEBUFFER, frameFbo);
-            if (edgePass) {
-                glGenTextures(1, &frameCopy);
-                BindTexture(frameCopy);
-                glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-                SetSampling(true, false);
-            }
         }
         bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
         glBindFramebuffer(GL_FRAMEBUFFER, overlayFbo);
@@ -600,6 +613,8 @@ struct GlRenderer::Impl {
         }
         width = w;
         height = h;
+        const std::uint64_t pixels = std::uint64_t(w) * std::uint64_t(h);
+        frameBufferBytes = pixels * 4 * (1 + std::uint64_t(std::max(samples, 1)) + std::uint64_t(samples));
         return true;
     }
 
@@ -679,6 +694,8 @@ struct GlRenderer::Impl {
 
     void SmoothEdges() {
         if (edgeDraws.empty()) return;
+        if (!frameCopy) MakeFrameCopy();
+        frameCopyUsed = frame;
         glDisable(GL_SCISSOR_TEST);
         glBindFramebuffer(GL_FRAMEBUFFER, frameFbo);
         BindTexture(frameCopy);
@@ -2079,6 +2096,9 @@ struct GlRenderer::Impl {
         // The smaller copies are made for an upload only (a scene's first frames): the room they took, the
         // size of the largest picture's first level, is given back rather than kept for the next scene.
         if (report.textureUploads > 0) mipScratch = {};
+        if (frameCopy && frame - frameCopyUsed > std::uint64_t(kFrameCopyIdleFrames)) ReleaseFrameCopy();
+        report.frameBytes =
+            frameBufferBytes + (frameCopy ? std::uint64_t(width) * std::uint64_t(height) * 4 : 0);
         Evict();
 
         // Asked for by the first scene; done in the renderer's second frame, once the first is on the
