@@ -552,6 +552,7 @@ struct GlRenderer::Impl {
     // menus) never hold it, and a change from one of them to a puzzle does not hold it beside the
     // pictures of both.
     std::uint64_t frameCopyUsed = 0;  // the frame that last read it
+    bool frameCopyWanted = false;     // pictures loaded ahead were on their way last frame
     // The frame's colour and depth buffers (the copy aside), for the report.
     std::uint64_t frameBufferBytes = 0;
     void MakeFrameCopy() {
@@ -1066,6 +1067,16 @@ struct GlRenderer::Impl {
     // The frame's share of the pictures loaded ahead, oldest first.
     void UploadSomeAhead() {
         for (auto& t : TakeUploadsAhead()) uploadsAhead.push_back(t);
+        // The next scene's pictures were handed over in the frames before: it may have solids, and the
+        // copy the smoothing pass needs for them is made now, in a light frame of the fade, rather than
+        // in the one that first shows them (7 ms at 2048x1536 for the driver to lay out). Only once they
+        // are all in, so it is not held beside a picture's two copies while that one is on its way.
+        if (frameCopyWanted && uploadsAhead.empty()) {
+            if (edgePass && !frameCopy) MakeFrameCopy();
+            frameCopyUsed = frame;
+            frameCopyWanted = false;
+        }
+        frameCopyWanted = !uploadsAhead.empty();
         const std::uint64_t before = report.textureBytes;
         while (!uploadsAhead.empty() && report.textureBytes - before < kUploadAheadBytesPerFrame) {
             std::shared_ptr<Texture> t = uploadsAhead.front().lock();
