@@ -1005,6 +1005,57 @@ TEST_F(RenderTest, AnInvisibleSolidLeavesTheFrameAsItWas) {
     EXPECT_EQ(platform->lastRenderReport().drawCalls, drawCalls);
 }
 
+// Under the box, in the box's own camera (the level's buttons under the fader's black box as it opens): a
+// picture that cannot be seen is not drawn, so it reaches the GPU only once the box lifts; one laid over
+// the box still shows.
+TEST_F(RenderTest, APictureUnderTheCoverInItsOwnCameraWaitsUntilItCanBeSeen) {
+    const Color kOrange{1, 0.5f, 0, 1};
+    struct Case {
+        const char* name;
+        float z;  // the camera looks along +z from -3: farther pictures are laid first
+        int uploadsCovered;
+        Color middleCovered;
+    } cases[] = {
+        {"a picture under the box", 1, 0, Color::Black()},
+        {"a picture over the box", -1, 1, kOrange},
+    };
+    // As in the game: the scene's own camera, and the screen's camera with the buttons and the box.
+    MakeCamera({0, 0, -3}, kBackground, "Scene")->cullingMask = ~LayerBit(5);
+    Camera* cam = MakeCamera({0, 0, -3}, kBackground, "Screen");
+    cam->depth = 1;
+    cam->clearFlags = CameraClear::Depth;
+    cam->cullingMask = LayerBit(5);
+    cam->orthographic = true;
+    cam->orthographicSize = kHeight / 2.0f;
+    auto box = MakeMaterial(ShaderKind::Sprite, Color::Black());
+    MeshRenderer* cover = MakeRenderer("Box", Mesh::Quad(), box, {0, 0, 0}, 5);
+    cover->transform().setLocalScale({kWidth * 1.1f, kHeight * 1.1f, 1});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto look = MakeMaterial(ShaderKind::Sprite, Color::White());
+        look->texture = std::make_shared<Texture>();
+        look->texture->name = "button";
+        look->texture->width = look->texture->height = 2;
+        look->texture->linearFilter = look->texture->mipmaps = false;
+        for (int i = 0; i < 4; ++i) look->texture->rgba.insert(look->texture->rgba.end(), {255, 128, 0, 255});
+        MeshRenderer* button = MakeRenderer("Button", Mesh::Quad(), look, {0, 0, c.z}, 5);
+        button->transform().setLocalScale({40, 40, 1});
+
+        cover->setEnabled(true);
+        Draw(std::string("_covered_") + c.name);
+        EXPECT_EQ(platform->lastRenderReport().textureUploads, c.uploadsCovered);
+        ExpectColor(At(kWidth / 2, kHeight / 2), c.middleCovered, "the middle");
+        ExpectColor(At(1, 1), Color::Black(), "the corner");
+
+        cover->setEnabled(false);
+        Draw(std::string("_open_") + c.name);
+        EXPECT_EQ(platform->lastRenderReport().textureUploads, 1 - c.uploadsCovered);
+        ExpectColor(At(kWidth / 2, kHeight / 2), kOrange, "the middle");
+        ExpectColor(At(1, 1), kBackground, "the corner");
+        world.DestroyNow(&button->gameObject());
+    }
+}
+
 TEST_F(RenderTest, HalfTransparentSpriteBlendsToGrey) {
     MakeCamera({0, 0, -3}, Color::Black());
     MakeRenderer("Glass", Mesh::Quad(), MakeMaterial(ShaderKind::Sprite, {1, 1, 1, 0.5f}));

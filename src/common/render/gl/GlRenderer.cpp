@@ -1445,7 +1445,11 @@ struct GlRenderer::Impl {
     // it that is opaque in every pixel (a flat colour, or a picture's wholly opaque part, both at full
     // strength without vertex colours) and nothing before it in its pass can hide part
     // of it: it ignores depth, or its camera clears depth and draws nothing before it that writes depth.
-    static bool CoversFrame(const CameraPass& pass, int w, int h) {
+    // `coverAt` is then set to the place of the covering drawing among the pass's see-through ones (or
+    // kNoCover when it is cleared to, or lies among the opaque ones).
+    static constexpr std::size_t kNoCover = std::size_t(-1);
+    static bool CoversFrame(const CameraPass& pass, int w, int h, std::size_t* coverAt = nullptr) {
+        if (coverAt) *coverAt = kNoCover;
         if (pass.empty() || pass.x0 != 0 || pass.y0 != 0 || pass.x1 != w || pass.y1 != h ||
             pass.cam->clearFlags == CameraClear::Nothing)
             return false;
@@ -1464,8 +1468,11 @@ struct GlRenderer::Impl {
         };
         for (std::size_t i = 0; i < pass.opaque.size(); ++i)
             if (covers(pass.opaque[i], i == 0)) return true;
-        for (const DrawItem& item : pass.transparent)
-            if (covers(item, pass.opaque.empty())) return true;
+        for (std::size_t i = 0; i < pass.transparent.size(); ++i)
+            if (covers(pass.transparent[i], pass.opaque.empty())) {
+                if (coverAt) *coverAt = i;
+                return true;
+            }
         return false;
     }
 
@@ -1986,12 +1993,24 @@ struct GlRenderer::Impl {
         }
         // Screen cameras under one that covers the whole frame draw nothing anyone sees (a puzzle being set
         // up under the fader's black box, its help loading on top). Pictures still draw: they are kept.
-        for (std::size_t i = screen.size(); i-- > 1;)
-            if (CoversFrame(screen[i], w, h)) {
-                report.hiddenCameras = int(i);
-                screen.erase(screen.begin(), screen.begin() + std::ptrdiff_t(i));
-                break;
+        // So do the see-through pictures its own camera lays before it (the level's buttons under the box):
+        // they write no depth, so what comes after the cover looks the same without them, and their
+        // pictures reach the GPU only once they can be seen, after the last scene's have gone.
+        for (std::size_t i = screen.size(); i-- > 0;) {
+            std::size_t coverAt = kNoCover;
+            if (!CoversFrame(screen[i], w, h, &coverAt)) continue;
+            if (coverAt != kNoCover) {
+                std::vector<DrawItem>& items = screen[i].transparent;
+                const auto hidden = items.begin() + std::ptrdiff_t(coverAt);
+                items.erase(
+                    std::remove_if(items.begin(), hidden,
+                                   [](const DrawItem& item) { return !item.material->opaquePicture; }),
+                    hidden);
             }
+            report.hiddenCameras = int(i);
+            screen.erase(screen.begin(), screen.begin() + std::ptrdiff_t(i));
+            break;
+        }
         // Pictures first, so a screen camera showing one sees this frame's.
         const std::uint64_t picturesRedrawn = DrawTargets(groups, world.time().time);
         // A frame that stands still as a whole is copied back whole (see KeptFrame).
