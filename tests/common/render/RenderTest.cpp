@@ -527,8 +527,8 @@ TEST_F(RenderTest, SolidsEdgesAreSmoothedButNotThePicturesOverThem) {
     EXPECT_GT(between, 100) << "the card's edges, some 250 pixels long, have pixels partly covered";
 }
 
-// The smoothing pass's copy of the frame is held only while solids are drawn: a screen of pictures alone
-// (the menus) has none, and a puzzle after it smooths its edges exactly as before.
+// The smoothing pass's copy of the frame is held only while solids are on the screen: a screen of pictures
+// alone (the menus) has none, and a puzzle after it smooths its edges exactly as before.
 TEST_F(RenderTest, TheSmoothingPassHoldsItsCopyOfTheFrameOnlyWhileSolidsAreDrawn) {
     // As in the game: the solids' camera, and a camera for the pictures drawn over them.
     Camera* solids = MakeCamera({0, 0, -3}, kBackground, "Solids");
@@ -558,6 +558,9 @@ TEST_F(RenderTest, TheSmoothingPassHoldsItsCopyOfTheFrameOnlyWhileSolidsAreDrawn
     Draw("-solid");
     EXPECT_EQ(platform->lastRenderReport().frameBytes, pictureFrame + copyBytes) << "the pass has its copy";
     const std::vector<std::uint8_t> smoothed = pixels;
+    // Solids standing still (a child thinking): their frame is copied back as it stood, copy kept.
+    for (int i = 0; i < kFrameCopyIdleFrames + 10; ++i) platform->Render(world);
+    EXPECT_EQ(platform->lastRenderReport().frameBytes, pictureFrame + copyBytes) << "solids standing still";
 
     card->setEnabled(false);
     for (int i = 0; i < kFrameCopyIdleFrames; ++i) platform->Render(world);
@@ -566,9 +569,14 @@ TEST_F(RenderTest, TheSmoothingPassHoldsItsCopyOfTheFrameOnlyWhileSolidsAreDrawn
     EXPECT_EQ(platform->lastRenderReport().frameBytes, pictureFrame)
         << "let go of after frames without solids";
 
+    // Solids again: the copy is made again, and the same card is smoothed exactly as before (turned
+    // another way first, so its camera draws it rather than copying back a view it kept of it).
     card->setEnabled(true);
-    Draw("-solid-again");
+    card->transform().setRotation(AngleAxis(35, {0, 0, 1}));
+    Draw("-solid-turned");
     EXPECT_EQ(platform->lastRenderReport().frameBytes, pictureFrame + copyBytes);
+    card->transform().setRotation(AngleAxis(20, {0, 0, 1}));
+    Draw("-solid-again");
     EXPECT_TRUE(pixels == smoothed) << "the card's smoothed edges differ once the copy was made again";
 }
 

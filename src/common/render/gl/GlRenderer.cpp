@@ -2011,6 +2011,9 @@ struct GlRenderer::Impl {
             screen.erase(screen.begin(), screen.begin() + std::ptrdiff_t(i));
             break;
         }
+        // Solids on the screen keep the smoothing pass's copy, drawn this frame or copied back as they stood.
+        if (std::any_of(screen.begin(), screen.end(), [](const CameraPass& p) { return DrawsSolids(p); }))
+            frameCopyUsed = frame;
         // Pictures first, so a screen camera showing one sees this frame's.
         const std::uint64_t picturesRedrawn = DrawTargets(groups, world.time().time);
         // A frame that stands still as a whole is copied back whole (see KeptFrame).
