@@ -80,6 +80,8 @@ class SceneManager {
     void LoadAssetsAhead(const std::string& name);
 
     Scene* activeScene() const { return active_; }
+    // How many scenes have been loaded or made so far.
+    int scenesMade() const { return nextHandle_ - 1; }
     Scene* GetSceneByName(const std::string& name) const;
     const std::vector<std::unique_ptr<Scene>>& scenes() const { return scenes_; }
     Scene& persistentScene() const { return *persistent_; }

@@ -314,6 +314,7 @@ void World::CollectComponents(std::vector<Component*>& out) const {
 void World::Frame(float deltaTime) {
     MakeCurrent();
     inFrame_ = true;
+    const int scenesBefore = scenes_->scenesMade();
     time_.deltaTime = time_.fixedStep > 0 ? time_.fixedStep : deltaTime;
     time_.time += time_.deltaTime;
     time_.frameCount += 1;
@@ -365,6 +366,7 @@ void World::Frame(float deltaTime) {
     FlushDestroyed();
     scenes_->FinishPendingLoads();
     FlushDestroyed();
+    loadedSceneInFrame_ = scenes_->scenesMade() != scenesBefore;
     inFrame_ = false;
 }
 

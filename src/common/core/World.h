@@ -90,6 +90,10 @@ class World {
 
     // --- frame
     void Frame(float deltaTime);
+    // A scene was loaded during the last frame: its components start in the next one, so until then its
+    // objects stand as its file lays them out (overlays on the screen, the fader not yet over it). The
+    // renderer shows the frame before once more rather than that.
+    bool loadedSceneInFrame() const { return loadedSceneInFrame_; }
     Time& time() { return time_; }
     const Time& time() const { return time_; }
     Input& input() { return input_; }
@@ -156,6 +160,7 @@ class World {
     Vec2 screenSize_{1280, 720};
     bool quitRequested_ = false;
     bool inFrame_ = false;
+    bool loadedSceneInFrame_ = false;
     std::uint64_t nextId_ = 1;
     World* previous_ = nullptr;
 };

@@ -6,6 +6,7 @@
 namespace nf {
 
 std::string RenderReport::Describe() const {
+    if (shownAgain) return "the frame before shown again";
     char line[256];
     std::snprintf(line, sizeof line,
                   "gather %.1f, meshes %.1f (%d), textures %.1f (%d, %.1f MB), draw %.1f (%d calls, %d slow "

@@ -33,12 +33,15 @@ struct RenderReport {
     // What the frame's own buffers hold on the GPU: its colour and depth (multisampled ones too) and the
     // copy the smoothing pass reads, while it is held.
     std::uint64_t frameBytes = 0;
+    // Nothing drawn: the frame before is shown again (a scene loaded in this frame has not started).
+    bool shownAgain = false;
 
     double totalMs() const {
         return gatherMs + meshUploadMs + textureUploadMs + drawMs + resolveMs + finishMs;
     }
     // "gather 0.4, meshes 12.1 (3), textures 40.2 (2, 16.0 MB), draw 1.3 (120 calls, 1 slow 0.9), resolve
-    // 3.1, finish 2.0 ms", and ", 2 cameras hidden" when some were.
+    // 3.1, finish 2.0 ms", and ", 2 cameras hidden" when some were ("the frame before shown again" alone
+    // when nothing was drawn).
     std::string Describe() const;
 };
 

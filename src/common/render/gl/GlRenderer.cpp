@@ -431,6 +431,7 @@ struct GlRenderer::Impl {
     GLuint passFbo = 0;  // what the camera being drawn draws into
     GLuint copyFbo = 0;  // reads an opaque picture being copied into the frame (CopyPicture)
     bool hasFrame = false, resolved = false;
+    bool shownAgain = false;  // the last frame drew nothing and left the one before it
     // What the smoothing pass draws: the outlines of the solids drawn before it, camera by camera. Each of
     // those cameras clears the stencil of its viewport to its number (1, 2, ...), so that the outlines of
     // one leave alone the pixels a camera drawn after it has cleared and drawn over (the picture card
@@ -1935,6 +1936,13 @@ struct GlRenderer::Impl {
         ++frame;
         report = {};
         if (w <= 0 || h <= 0 || !EnsureFrame(w, h)) return;
+        // A scene loaded in this frame's logic stands as its file lays it out until its components start
+        // in the next: the frame before is shown again instead (the fade's black, the splash), once.
+        if (world.loadedSceneInFrame() && hasFrame && !shownAgain) {
+            shownAgain = report.shownAgain = true;
+            return;
+        }
+        shownAgain = false;
         ReleaseGone();
         UploadSomeAhead();
         const double gatherStart = NowMs();
