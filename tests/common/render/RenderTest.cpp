@@ -1061,317 +1061,315 @@ TEST_F(RenderTest, APictureUnderTheCoverInItsOwnCameraWaitsUntilItCanBeSeen) {
         ExpectColor(At(kWidth / 2, kHeight / 2), kOrange, "the middle");
         ExpectColor(At(1, 1), kBackground, "the corner");
         world.DestroyNow(&button->gameObject());
-        // A scene loaded during a frame's logic has not started when that frame is drawn (its fader not yet
-        // over it, its overlays where its file has them): the frame before is shown again instead, once, and
-        // the new scene is drawn from the next frame. With no frame before it, the scene is drawn at once.
-        TEST_F(RenderTest, AFrameThatLoadedASceneShowsTheFrameBeforeIt) {
-            const struct {
-                const char* name;
-                bool drawnBefore;
-            } cases[] = {{"after a frame on the screen", true}, {"as the very first frame", false}};
-            for (const auto& c : cases) {
-                SCOPED_TRACE(c.name);
-                platform.reset();
-                platform = test::MakeOffscreenPlatform(kWidth, kHeight, &reason);
-                ASSERT_TRUE(platform) << reason;
-                world.scenes().RegisterBuilder("red", [this](World&, Scene&) {
-                    MakeCamera({0, 0, -3}, kRed);
-                    return true;
-                });
-                world.scenes().RegisterBuilder("green", [this](World&, Scene&) {
-                    MakeCamera({0, 0, -3}, kGreen);
-                    return true;
-                });
-                ASSERT_TRUE(world.scenes().LoadSceneNow("red"));
-                if (c.drawnBefore) {
-                    world.Frame(1.0f / 60.0f);
-                    Draw("-red");
-                    ExpectColor(At(1, 1), kRed, "the first scene");
-                }
-                ASSERT_TRUE(world.scenes().LoadScene("green"));
-                world.Frame(1.0f / 60.0f);
-                Draw("-loaded");
-                EXPECT_EQ(platform->lastRenderReport().shownAgain, c.drawnBefore);
-                ExpectColor(At(1, 1), c.drawnBefore ? kRed : kGreen, "the frame that loaded the scene");
-                world.Frame(1.0f / 60.0f);
-                Draw("-next");
-                EXPECT_FALSE(platform->lastRenderReport().shownAgain);
-                ExpectColor(At(1, 1), kGreen, "the frame after");
-            }
+    }
+}
+
+// A scene loaded during a frame's logic has not started when that frame is drawn (its fader not yet
+// over it, its overlays where its file has them): the frame before is shown again instead, once, and the
+// new scene is drawn from the next frame. With no frame before it, the scene is drawn at once.
+TEST_F(RenderTest, AFrameThatLoadedASceneShowsTheFrameBeforeIt) {
+    const struct {
+        const char* name;
+        bool drawnBefore;
+    } cases[] = {{"after a frame on the screen", true}, {"as the very first frame", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform.reset();
+        platform = test::MakeOffscreenPlatform(kWidth, kHeight, &reason);
+        ASSERT_TRUE(platform) << reason;
+        world.scenes().RegisterBuilder("red", [this](World&, Scene&) {
+            MakeCamera({0, 0, -3}, kRed);
+            return true;
+        });
+        world.scenes().RegisterBuilder("green", [this](World&, Scene&) {
+            MakeCamera({0, 0, -3}, kGreen);
+            return true;
+        });
+        ASSERT_TRUE(world.scenes().LoadSceneNow("red"));
+        if (c.drawnBefore) {
+            world.Frame(1.0f / 60.0f);
+            Draw("-red");
+            ExpectColor(At(1, 1), kRed, "the first scene");
         }
+        ASSERT_TRUE(world.scenes().LoadScene("green"));
+        world.Frame(1.0f / 60.0f);
+        Draw("-loaded");
+        EXPECT_EQ(platform->lastRenderReport().shownAgain, c.drawnBefore);
+        ExpectColor(At(1, 1), c.drawnBefore ? kRed : kGreen, "the frame that loaded the scene");
+        world.Frame(1.0f / 60.0f);
+        Draw("-next");
+        EXPECT_FALSE(platform->lastRenderReport().shownAgain);
+        ExpectColor(At(1, 1), kGreen, "the frame after");
+    }
+}
 
-        TEST_F(RenderTest, HalfTransparentSpriteBlendsToGrey) {
-            MakeCamera({0, 0, -3}, Color::Black());
-            MakeRenderer("Glass", Mesh::Quad(), MakeMaterial(ShaderKind::Sprite, {1, 1, 1, 0.5f}));
-            Draw();
-            Rgba c = At(kWidth / 2, kHeight / 2);
-            EXPECT_NEAR(c.r, 128, 3);
-            EXPECT_NEAR(c.g, 128, 3);
-            EXPECT_NEAR(c.b, 128, 3);
-            ExpectColor(At(1, 1), Color::Black(), "corner");
-        }
+TEST_F(RenderTest, HalfTransparentSpriteBlendsToGrey) {
+    MakeCamera({0, 0, -3}, Color::Black());
+    MakeRenderer("Glass", Mesh::Quad(), MakeMaterial(ShaderKind::Sprite, {1, 1, 1, 0.5f}));
+    Draw();
+    Rgba c = At(kWidth / 2, kHeight / 2);
+    EXPECT_NEAR(c.r, 128, 3);
+    EXPECT_NEAR(c.g, 128, 3);
+    EXPECT_NEAR(c.b, 128, 3);
+    ExpectColor(At(1, 1), Color::Black(), "corner");
+}
 
-        // Opaque things hide farther ones whatever order they were made in; see-through ones are laid back to
-        // front, unless a sorting order says otherwise.
-        TEST_F(RenderTest, DepthAndTransparentOrder) {
-            struct Case {
-                const char* name;
-                bool transparent;
-                bool nearFirst;  // the near (blue) object was made first
-                int farSortingOrder;
-                bool blueOnTop;
-            } cases[] = {
-                {"opaque, near made last", false, false, 0, true},
-                {"opaque, near made first", false, true, 0, true},
-                {"see-through, back to front", true, true, 0, true},
-                {"see-through, far sorted later", true, false, 1, false},
-            };
-            for (const Case& c : cases) {
-                SCOPED_TRACE(c.name);
-                World w;
-                w.setScreenSize({kWidth, kHeight});
-                auto* cam = w.CreateObject("Cam")->AddComponent<Camera>();
-                cam->transform().setPosition({0, 0, -3});
-                cam->backgroundColor = Color::Black();
-                const float alpha = c.transparent ? 0.5f : 1.0f;
-                auto make = [&](const char* name, Color color, float z) {
-                    auto* r = w.CreateObject(name)->AddComponent<MeshRenderer>();
-                    r->transform().setPosition({0, 0, z});
-                    r->sharedMesh = Mesh::Quad();
-                    r->materials.push_back(
-                        MakeMaterial(ShaderKind::Unlit, {color.r, color.g, color.b, alpha}));
-                    return r;
-                };
-                MeshRenderer* farRed = nullptr;
-                if (c.nearFirst) make("Near", kBlue, 0);
-                farRed = make("Far", kRed, 1);
-                if (!c.nearFirst) make("Near", kBlue, 0);
-                farRed->sortingOrder = c.farSortingOrder;
-                platform->Render(w);
-                ASSERT_TRUE(platform->ReadPixels(pixels, width, height));
-                Rgba centre = At(kWidth / 2, kHeight / 2);
-                EXPECT_EQ(centre.b > centre.r, c.blueOnTop) << centre.r << "," << centre.b;
-                if (!c.transparent) {
-                    EXPECT_EQ(centre.r, 0) << "nothing of the hidden quad shows";
-                }
-            }
-        }
-
-        // Material i draws submesh i; the last material covers further submeshes; a missing one draws
-        // nothing.
-        TEST_F(RenderTest, MaterialsMapToSubmeshes) {
-            auto mesh = std::make_shared<Mesh>();
-            for (float x : {-0.6f, 0.6f}) {
-                auto base = std::uint32_t(mesh->positions.size());
-                mesh->positions.insert(
-                    mesh->positions.end(),
-                    {{x - 0.5f, -0.5f, 0}, {x - 0.5f, 0.5f, 0}, {x + 0.5f, 0.5f, 0}, {x + 0.5f, -0.5f, 0}});
-                mesh->submeshes.push_back({base, base + 1, base + 2, base, base + 2, base + 3});
-            }
-            mesh->RecalculateNormals();
-            mesh->RecalculateBounds();
-            struct Case {
-                const char* name;
-                std::vector<std::shared_ptr<Material>> materials;
-                Color left, right;
-            } cases[] = {
-                {"one material for both", {MakeMaterial(ShaderKind::Unlit, kRed)}, kRed, kRed},
-                {"two materials",
-                 {MakeMaterial(ShaderKind::Unlit, kRed), MakeMaterial(ShaderKind::Unlit, kBlue)},
-                 kRed,
-                 kBlue},
-                {"second missing", {MakeMaterial(ShaderKind::Unlit, kRed), nullptr}, kRed, kBackground},
-                {"first missing", {nullptr, MakeMaterial(ShaderKind::Unlit, kBlue)}, kBackground, kBlue},
-                {"none", {}, kBackground, kBackground},
-            };
-            Camera* cam = MakeCamera();
-            MeshRenderer* r = MakeRenderer("Pair", mesh, nullptr);
-            for (const Case& c : cases) {
-                SCOPED_TRACE(c.name);
-                r->materials = c.materials;
-                Draw(std::string("_") + c.name);
-                ExpectColor(At(Project(*cam, {-0.6f, 0, 0})), c.left, "left");
-                ExpectColor(At(Project(*cam, {0.6f, 0, 0})), c.right, "right");
-            }
-        }
-
-        // A second camera over the right half: what it clears decides what survives of the first camera's
-        // picture.
-        TEST_F(RenderTest, CamerasClearTheirOwnViewport) {
-            struct Case {
-                const char* name;
-                CameraClear clear;
-                Color rightBackground;
-                bool quadOnRight;
-            } cases[] = {
-                {"solid colour", CameraClear::SolidColor, kBlue, true},
-                {"depth only", CameraClear::Depth, kRed, true},
-                {"nothing", CameraClear::Nothing, kRed, true},
-            };
-            Camera* first = MakeCamera({0, 0, -3}, kRed, "First");
-            first->cullingMask = 0;
-            Camera* second = MakeCamera({0, 0, -3}, kBlue, "Second");
-            second->depth = 1;
-            second->rect = {0.5f, 0, 0.5f, 1};
-            MakeRenderer("Green", Mesh::Quad(), MakeMaterial(ShaderKind::Unlit, kGreen), {0, 0, 0});
-            for (const Case& c : cases) {
-                SCOPED_TRACE(c.name);
-                second->clearFlags = c.clear;
-                Draw(std::string("_") + c.name);
-                ExpectColor(At(kWidth / 4, kHeight / 2), kRed, "left half is the first camera's");
-                ExpectColor(At(kWidth - 2, 2), c.rightBackground, "right half background");
-                ExpectColor(At(3 * kWidth / 4, kHeight / 2), kGreen, "the second camera's view centre");
-            }
-        }
-
-        // Flat-coloured card must read as a solid: the visible faces of a turned cube get clearly different
-        // light, the folds between them show as darker lines, and a flat quad has no line across its middle.
-        TEST_F(RenderTest, LitCubeReadsAsASolid) {
-            Camera* cam = MakeCamera({0, 0, -3}, {0.9f, 0.9f, 0.9f, 1});
-            const Color orange{1, 0.6f, 0.2f, 1};
-            MeshRenderer* cube = MakeRenderer("Cube", Mesh::Cube(), MakeMaterial(ShaderKind::Lit, orange));
-            cube->transform().setRotation(EulerToQuat({-25, 35, 0}));
-            Draw();
-
-            const Transform& t = cube->transform();
-            const Vec3 axes[] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
-            std::vector<Vec3> seen;
-            std::vector<int> brightness;
-            for (Vec3 a : axes) {
-                Vec3 centre = t.TransformPoint(a * 0.5f);
-                if (glm::dot(t.TransformDirection(a), cam->transform().position() - centre) <= 0) continue;
-                seen.push_back(a);
-                brightness.push_back(At(Project(*cam, centre)).sum());
-            }
-            ASSERT_EQ(seen.size(), 3u) << "a turned cube shows three faces";
-            for (std::size_t i = 0; i < 3; ++i)
-                for (std::size_t j = i + 1; j < 3; ++j)
-                    EXPECT_GT(std::abs(brightness[i] - brightness[j]), 40)
-                        << "faces " << i << " and " << j << ": " << brightness[i] << " vs " << brightness[j];
-            for (std::size_t i = 0; i < 3; ++i)
-                for (std::size_t j = i + 1; j < 3; ++j) {
-                    Vec2 fold = Project(*cam, t.TransformPoint((seen[i] + seen[j]) * 0.5f));
-                    EXPECT_LT(DarkestAround(fold).sum(), 0.8f * float(std::min(brightness[i], brightness[j])))
-                        << "fold between faces " << i << " and " << j;
-                }
-
-            cube->gameObject().SetActive(false);
-            MakeRenderer("Card", Mesh::Quad(), MakeMaterial(ShaderKind::Lit, orange));
-            Draw("_quad");
-            const int middle =
-                At(Project(*cam, {0, 0, 0})).sum();  // on the diagonal between its two triangles
-            const int aside = At(Project(*cam, {0.2f, -0.15f, 0})).sum();
-            EXPECT_NEAR(middle, aside, 6) << "no line where the two triangles of a flat face meet";
-            EXPECT_LT(DarkestAround(Project(*cam, {0.5f, 0, 0})).sum(), 0.8f * float(aside))
-                << "the border has a line";
-            EXPECT_GT(aside, 0);
-        }
-
-        TEST_F(RenderTest, ChangedMeshIsUploadedAgain) {
-            Camera* cam = MakeCamera();
-            auto mesh = Mesh::Quad();
-            MakeRenderer("Quad", mesh, MakeMaterial(ShaderKind::Unlit, kRed));
-            Draw();
-            ExpectColor(At(Project(*cam, {0, 0, 0})), kRed, "before");
-            for (Vec3& p : mesh->positions) p.x -= 1.0f;
-            mesh->RecalculateBounds();
-            mesh->MarkChanged();
-            Draw("_moved");
-            ExpectColor(At(Project(*cam, {0, 0, 0})), kBackground, "old place");
-            ExpectColor(At(Project(*cam, {-1, 0, 0})), kRed, "new place");
-        }
-
-        // Broken data is reported and drawn as well as it can be, never a crash.
-        TEST_F(RenderTest, BrokenMeshesAndTexturesAreReported) {
-            Camera* cam = MakeCamera();
-            auto mesh = Mesh::Quad();
-            mesh->submeshes[0].insert(mesh->submeshes[0].end(), {0, 1, 99});  // a vertex that does not exist
-            mesh->normals.clear();
-            auto material = MakeMaterial(ShaderKind::Unlit, kRed);
-            material->texture = std::make_shared<Texture>();
-            material->texture->name = "short.png";
-            material->texture->width = material->texture->height = 4;
-            material->texture->rgba.assign(10, 0);
-            MakeRenderer("Broken", mesh, material);
-            auto target = Texture::MakeRenderTarget("Empty", 0, 0);
-            Camera* nowhere = MakeCamera({0, 0, -3}, kBlue, "Nowhere");
-            nowhere->targetTexture = target;
-
-            test::LogCapture log;
-            Draw();
-            ExpectColor(At(Project(*cam, {0, 0, 0})), kRed, "the good triangles, white texture");
-            EXPECT_TRUE(log.Contains("beyond its 4 vertices")) << "mesh";
-            EXPECT_TRUE(log.Contains("short.png")) << "texture";
-            EXPECT_TRUE(log.Contains("Render target Empty has no size")) << "target";
-            log.lines.clear();
-            Draw("_again");
-            EXPECT_TRUE(log.lines.empty()) << "each problem is reported once, not every frame";
-        }
-
-        TEST_F(RenderTest, ScreenshotIsTopRowFirstPng) {
-            Camera* cam = MakeCamera();
-            MakeRenderer("Up", Mesh::Quad(), MakeMaterial(ShaderKind::Unlit, kRed), {0, 1, 0});
-            Draw();
-            const std::string path = ScreenshotFolder() + "/RenderTest.ScreenshotIsTopRowFirstPng.png";
-            std::string error;
-            auto png = Texture::LoadFile(path, &error);  // the loader turns rows back to bottom first
-            ASSERT_TRUE(png) << error;
-            ASSERT_EQ(png->width, kWidth);
-            ASSERT_EQ(png->height, kHeight);
-            Vec2 red = Project(*cam, {0, 1, 0});
-            const std::uint8_t* p = &png->rgba[(std::size_t(red.y) * kWidth + std::size_t(red.x)) * 4];
-            EXPECT_EQ(int(p[0]), 255);
-            EXPECT_EQ(int(p[2]), 0);
-            EXPECT_EQ(int(p[3]), 255);
-            ExpectColor(At(red), kRed, "frame");
-        }
-
-        TEST(RenderPlatformTest, NoFrameNoScreenshot) {
-            PlatformOptions o;
-            o.mode = PlatformMode::Offscreen;
-            o.width = 32;
-            o.height = 32;
-            test::LogCapture log;
-            auto platform = CreateSdlPlatform(o);
-            if (!platform) GTEST_SKIP() << "no GL ES 3.0 context off-screen here";
-            std::vector<std::uint8_t> rgba;
-            int w = 0, h = 0;
-            EXPECT_FALSE(platform->ReadPixels(rgba, w, h));
-            EXPECT_FALSE(platform->SaveScreenshot(ScreenshotFolder() + "/never.png"));
-            EXPECT_TRUE(log.Contains("never.png"));
-            EXPECT_FALSE(std::filesystem::exists(ScreenshotFolder() + "/never.png"));
-            EXPECT_FALSE(CreateSdlPlatform(o)) << "one SDL window at a time";
-        }
-
-        // Windowed mode, for a machine with a display (or xvfb-run); set NETFOLD_TEST_WINDOWED=1 to run it.
-        TEST(RenderPlatformTest, WindowedFrameUnderADisplay) {
-            if (!std::getenv("NETFOLD_TEST_WINDOWED"))
-                GTEST_SKIP() << "set NETFOLD_TEST_WINDOWED=1 with a display";
-            PlatformOptions o;
-            o.width = kWidth;
-            o.height = kHeight;
-            o.vsync = false;
-            auto platform = CreateSdlPlatform(o);
-            ASSERT_TRUE(platform);
-            EXPECT_EQ(platform->mode(), PlatformMode::Windowed);
-            World w;
-            auto* cam = w.CreateObject("Cam")->AddComponent<Camera>();
-            cam->transform().setPosition({0, 0, -3});
-            auto* r = w.CreateObject("Quad")->AddComponent<MeshRenderer>();
+// Opaque things hide farther ones whatever order they were made in; see-through ones are laid back to
+// front, unless a sorting order says otherwise.
+TEST_F(RenderTest, DepthAndTransparentOrder) {
+    struct Case {
+        const char* name;
+        bool transparent;
+        bool nearFirst;  // the near (blue) object was made first
+        int farSortingOrder;
+        bool blueOnTop;
+    } cases[] = {
+        {"opaque, near made last", false, false, 0, true},
+        {"opaque, near made first", false, true, 0, true},
+        {"see-through, back to front", true, true, 0, true},
+        {"see-through, far sorted later", true, false, 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        World w;
+        w.setScreenSize({kWidth, kHeight});
+        auto* cam = w.CreateObject("Cam")->AddComponent<Camera>();
+        cam->transform().setPosition({0, 0, -3});
+        cam->backgroundColor = Color::Black();
+        const float alpha = c.transparent ? 0.5f : 1.0f;
+        auto make = [&](const char* name, Color color, float z) {
+            auto* r = w.CreateObject(name)->AddComponent<MeshRenderer>();
+            r->transform().setPosition({0, 0, z});
             r->sharedMesh = Mesh::Quad();
-            r->materials.push_back(MakeMaterial(ShaderKind::Unlit, kRed));
-            InputBuilder input;
-            EXPECT_TRUE(platform->PollEvents(input));
-            platform->Render(w);
-            std::vector<std::uint8_t> rgba;
-            int width = 0, height = 0;
-            ASSERT_TRUE(platform->ReadPixels(rgba, width, height)) << "the frame outlives the swap";
-            const std::uint8_t* c =
-                &rgba[(std::size_t(height / 2) * std::size_t(width) + std::size_t(width / 2)) * 4];
-            EXPECT_EQ(int(c[0]), 255);
-            EXPECT_EQ(int(c[1]), 0);
-            EXPECT_TRUE(platform->SaveScreenshot(ScreenshotFolder() + "/RenderPlatformTest.Windowed.png"));
+            r->materials.push_back(MakeMaterial(ShaderKind::Unlit, {color.r, color.g, color.b, alpha}));
+            return r;
+        };
+        MeshRenderer* farRed = nullptr;
+        if (c.nearFirst) make("Near", kBlue, 0);
+        farRed = make("Far", kRed, 1);
+        if (!c.nearFirst) make("Near", kBlue, 0);
+        farRed->sortingOrder = c.farSortingOrder;
+        platform->Render(w);
+        ASSERT_TRUE(platform->ReadPixels(pixels, width, height));
+        Rgba centre = At(kWidth / 2, kHeight / 2);
+        EXPECT_EQ(centre.b > centre.r, c.blueOnTop) << centre.r << "," << centre.b;
+        if (!c.transparent) {
+            EXPECT_EQ(centre.r, 0) << "nothing of the hidden quad shows";
+        }
+    }
+}
+
+// Material i draws submesh i; the last material covers further submeshes; a missing one draws nothing.
+TEST_F(RenderTest, MaterialsMapToSubmeshes) {
+    auto mesh = std::make_shared<Mesh>();
+    for (float x : {-0.6f, 0.6f}) {
+        auto base = std::uint32_t(mesh->positions.size());
+        mesh->positions.insert(
+            mesh->positions.end(),
+            {{x - 0.5f, -0.5f, 0}, {x - 0.5f, 0.5f, 0}, {x + 0.5f, 0.5f, 0}, {x + 0.5f, -0.5f, 0}});
+        mesh->submeshes.push_back({base, base + 1, base + 2, base, base + 2, base + 3});
+    }
+    mesh->RecalculateNormals();
+    mesh->RecalculateBounds();
+    struct Case {
+        const char* name;
+        std::vector<std::shared_ptr<Material>> materials;
+        Color left, right;
+    } cases[] = {
+        {"one material for both", {MakeMaterial(ShaderKind::Unlit, kRed)}, kRed, kRed},
+        {"two materials",
+         {MakeMaterial(ShaderKind::Unlit, kRed), MakeMaterial(ShaderKind::Unlit, kBlue)},
+         kRed,
+         kBlue},
+        {"second missing", {MakeMaterial(ShaderKind::Unlit, kRed), nullptr}, kRed, kBackground},
+        {"first missing", {nullptr, MakeMaterial(ShaderKind::Unlit, kBlue)}, kBackground, kBlue},
+        {"none", {}, kBackground, kBackground},
+    };
+    Camera* cam = MakeCamera();
+    MeshRenderer* r = MakeRenderer("Pair", mesh, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        r->materials = c.materials;
+        Draw(std::string("_") + c.name);
+        ExpectColor(At(Project(*cam, {-0.6f, 0, 0})), c.left, "left");
+        ExpectColor(At(Project(*cam, {0.6f, 0, 0})), c.right, "right");
+    }
+}
+
+// A second camera over the right half: what it clears decides what survives of the first camera's picture.
+TEST_F(RenderTest, CamerasClearTheirOwnViewport) {
+    struct Case {
+        const char* name;
+        CameraClear clear;
+        Color rightBackground;
+        bool quadOnRight;
+    } cases[] = {
+        {"solid colour", CameraClear::SolidColor, kBlue, true},
+        {"depth only", CameraClear::Depth, kRed, true},
+        {"nothing", CameraClear::Nothing, kRed, true},
+    };
+    Camera* first = MakeCamera({0, 0, -3}, kRed, "First");
+    first->cullingMask = 0;
+    Camera* second = MakeCamera({0, 0, -3}, kBlue, "Second");
+    second->depth = 1;
+    second->rect = {0.5f, 0, 0.5f, 1};
+    MakeRenderer("Green", Mesh::Quad(), MakeMaterial(ShaderKind::Unlit, kGreen), {0, 0, 0});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        second->clearFlags = c.clear;
+        Draw(std::string("_") + c.name);
+        ExpectColor(At(kWidth / 4, kHeight / 2), kRed, "left half is the first camera's");
+        ExpectColor(At(kWidth - 2, 2), c.rightBackground, "right half background");
+        ExpectColor(At(3 * kWidth / 4, kHeight / 2), kGreen, "the second camera's view centre");
+    }
+}
+
+// Flat-coloured card must read as a solid: the visible faces of a turned cube get clearly different light,
+// the folds between them show as darker lines, and a flat quad has no line across its middle.
+TEST_F(RenderTest, LitCubeReadsAsASolid) {
+    Camera* cam = MakeCamera({0, 0, -3}, {0.9f, 0.9f, 0.9f, 1});
+    const Color orange{1, 0.6f, 0.2f, 1};
+    MeshRenderer* cube = MakeRenderer("Cube", Mesh::Cube(), MakeMaterial(ShaderKind::Lit, orange));
+    cube->transform().setRotation(EulerToQuat({-25, 35, 0}));
+    Draw();
+
+    const Transform& t = cube->transform();
+    const Vec3 axes[] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
+    std::vector<Vec3> seen;
+    std::vector<int> brightness;
+    for (Vec3 a : axes) {
+        Vec3 centre = t.TransformPoint(a * 0.5f);
+        if (glm::dot(t.TransformDirection(a), cam->transform().position() - centre) <= 0) continue;
+        seen.push_back(a);
+        brightness.push_back(At(Project(*cam, centre)).sum());
+    }
+    ASSERT_EQ(seen.size(), 3u) << "a turned cube shows three faces";
+    for (std::size_t i = 0; i < 3; ++i)
+        for (std::size_t j = i + 1; j < 3; ++j)
+            EXPECT_GT(std::abs(brightness[i] - brightness[j]), 40)
+                << "faces " << i << " and " << j << ": " << brightness[i] << " vs " << brightness[j];
+    for (std::size_t i = 0; i < 3; ++i)
+        for (std::size_t j = i + 1; j < 3; ++j) {
+            Vec2 fold = Project(*cam, t.TransformPoint((seen[i] + seen[j]) * 0.5f));
+            EXPECT_LT(DarkestAround(fold).sum(), 0.8f * float(std::min(brightness[i], brightness[j])))
+                << "fold between faces " << i << " and " << j;
         }
 
-    }  // namespace
+    cube->gameObject().SetActive(false);
+    MakeRenderer("Card", Mesh::Quad(), MakeMaterial(ShaderKind::Lit, orange));
+    Draw("_quad");
+    const int middle = At(Project(*cam, {0, 0, 0})).sum();  // on the diagonal between its two triangles
+    const int aside = At(Project(*cam, {0.2f, -0.15f, 0})).sum();
+    EXPECT_NEAR(middle, aside, 6) << "no line where the two triangles of a flat face meet";
+    EXPECT_LT(DarkestAround(Project(*cam, {0.5f, 0, 0})).sum(), 0.8f * float(aside))
+        << "the border has a line";
+    EXPECT_GT(aside, 0);
+}
+
+TEST_F(RenderTest, ChangedMeshIsUploadedAgain) {
+    Camera* cam = MakeCamera();
+    auto mesh = Mesh::Quad();
+    MakeRenderer("Quad", mesh, MakeMaterial(ShaderKind::Unlit, kRed));
+    Draw();
+    ExpectColor(At(Project(*cam, {0, 0, 0})), kRed, "before");
+    for (Vec3& p : mesh->positions) p.x -= 1.0f;
+    mesh->RecalculateBounds();
+    mesh->MarkChanged();
+    Draw("_moved");
+    ExpectColor(At(Project(*cam, {0, 0, 0})), kBackground, "old place");
+    ExpectColor(At(Project(*cam, {-1, 0, 0})), kRed, "new place");
+}
+
+// Broken data is reported and drawn as well as it can be, never a crash.
+TEST_F(RenderTest, BrokenMeshesAndTexturesAreReported) {
+    Camera* cam = MakeCamera();
+    auto mesh = Mesh::Quad();
+    mesh->submeshes[0].insert(mesh->submeshes[0].end(), {0, 1, 99});  // a vertex that does not exist
+    mesh->normals.clear();
+    auto material = MakeMaterial(ShaderKind::Unlit, kRed);
+    material->texture = std::make_shared<Texture>();
+    material->texture->name = "short.png";
+    material->texture->width = material->texture->height = 4;
+    material->texture->rgba.assign(10, 0);
+    MakeRenderer("Broken", mesh, material);
+    auto target = Texture::MakeRenderTarget("Empty", 0, 0);
+    Camera* nowhere = MakeCamera({0, 0, -3}, kBlue, "Nowhere");
+    nowhere->targetTexture = target;
+
+    test::LogCapture log;
+    Draw();
+    ExpectColor(At(Project(*cam, {0, 0, 0})), kRed, "the good triangles, white texture");
+    EXPECT_TRUE(log.Contains("beyond its 4 vertices")) << "mesh";
+    EXPECT_TRUE(log.Contains("short.png")) << "texture";
+    EXPECT_TRUE(log.Contains("Render target Empty has no size")) << "target";
+    log.lines.clear();
+    Draw("_again");
+    EXPECT_TRUE(log.lines.empty()) << "each problem is reported once, not every frame";
+}
+
+TEST_F(RenderTest, ScreenshotIsTopRowFirstPng) {
+    Camera* cam = MakeCamera();
+    MakeRenderer("Up", Mesh::Quad(), MakeMaterial(ShaderKind::Unlit, kRed), {0, 1, 0});
+    Draw();
+    const std::string path = ScreenshotFolder() + "/RenderTest.ScreenshotIsTopRowFirstPng.png";
+    std::string error;
+    auto png = Texture::LoadFile(path, &error);  // the loader turns rows back to bottom first
+    ASSERT_TRUE(png) << error;
+    ASSERT_EQ(png->width, kWidth);
+    ASSERT_EQ(png->height, kHeight);
+    Vec2 red = Project(*cam, {0, 1, 0});
+    const std::uint8_t* p = &png->rgba[(std::size_t(red.y) * kWidth + std::size_t(red.x)) * 4];
+    EXPECT_EQ(int(p[0]), 255);
+    EXPECT_EQ(int(p[2]), 0);
+    EXPECT_EQ(int(p[3]), 255);
+    ExpectColor(At(red), kRed, "frame");
+}
+
+TEST(RenderPlatformTest, NoFrameNoScreenshot) {
+    PlatformOptions o;
+    o.mode = PlatformMode::Offscreen;
+    o.width = 32;
+    o.height = 32;
+    test::LogCapture log;
+    auto platform = CreateSdlPlatform(o);
+    if (!platform) GTEST_SKIP() << "no GL ES 3.0 context off-screen here";
+    std::vector<std::uint8_t> rgba;
+    int w = 0, h = 0;
+    EXPECT_FALSE(platform->ReadPixels(rgba, w, h));
+    EXPECT_FALSE(platform->SaveScreenshot(ScreenshotFolder() + "/never.png"));
+    EXPECT_TRUE(log.Contains("never.png"));
+    EXPECT_FALSE(std::filesystem::exists(ScreenshotFolder() + "/never.png"));
+    EXPECT_FALSE(CreateSdlPlatform(o)) << "one SDL window at a time";
+}
+
+// Windowed mode, for a machine with a display (or xvfb-run); set NETFOLD_TEST_WINDOWED=1 to run it.
+TEST(RenderPlatformTest, WindowedFrameUnderADisplay) {
+    if (!std::getenv("NETFOLD_TEST_WINDOWED")) GTEST_SKIP() << "set NETFOLD_TEST_WINDOWED=1 with a display";
+    PlatformOptions o;
+    o.width = kWidth;
+    o.height = kHeight;
+    o.vsync = false;
+    auto platform = CreateSdlPlatform(o);
+    ASSERT_TRUE(platform);
+    EXPECT_EQ(platform->mode(), PlatformMode::Windowed);
+    World w;
+    auto* cam = w.CreateObject("Cam")->AddComponent<Camera>();
+    cam->transform().setPosition({0, 0, -3});
+    auto* r = w.CreateObject("Quad")->AddComponent<MeshRenderer>();
+    r->sharedMesh = Mesh::Quad();
+    r->materials.push_back(MakeMaterial(ShaderKind::Unlit, kRed));
+    InputBuilder input;
+    EXPECT_TRUE(platform->PollEvents(input));
+    platform->Render(w);
+    std::vector<std::uint8_t> rgba;
+    int width = 0, height = 0;
+    ASSERT_TRUE(platform->ReadPixels(rgba, width, height)) << "the frame outlives the swap";
+    const std::uint8_t* c =
+        &rgba[(std::size_t(height / 2) * std::size_t(width) + std::size_t(width / 2)) * 4];
+    EXPECT_EQ(int(c[0]), 255);
+    EXPECT_EQ(int(c[1]), 0);
+    EXPECT_TRUE(platform->SaveScreenshot(ScreenshotFolder() + "/RenderPlatformTest.Windowed.png"));
+}
+
+}  // namespace
 }  // namespace nf
