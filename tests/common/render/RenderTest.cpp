@@ -1224,6 +1224,42 @@ TEST_F(RenderTest, CamerasClearTheirOwnViewport) {
     }
 }
 
+// A camera clearing its part of the screen to the colour the whole frame was just cleared to finds it so
+// already (the clear is left out, as a software driver pays for a partial clear as for drawing); anything
+// drawn there before it still goes under its clear.
+TEST_F(RenderTest, ACameraClearsItsPartOfTheScreenUnlessItHoldsItsColourAlready) {
+    struct Case {
+        const char* name;
+        Color secondBackground;
+        bool firstDrawsThere;
+    } cases[] = {
+        {"the colour the frame has", kBlue, false},
+        {"another colour", kGreen, false},
+        {"the frame's colour, over something drawn there", kBlue, true},
+    };
+    Camera* first = MakeCamera({0, 0, -3}, kBlue, "First");
+    first->cullingMask = LayerBit(3);
+    Camera* second = MakeCamera({0, 0, -3}, kBlue, "Second");
+    second->depth = 1;
+    second->rect = {0.5f, 0, 0.5f, 1};
+    second->cullingMask = LayerBit(0);
+    MeshRenderer* under =
+        MakeRenderer("Under", Mesh::Quad(), MakeMaterial(ShaderKind::Sprite, kRed), {0, 0, 0}, 3);
+    under->transform().setLocalScale({3, 3, 1});  // across both halves, not the whole view
+    MeshRenderer* over =
+        MakeRenderer("Over", Mesh::Cube(), MakeMaterial(ShaderKind::Lit, kRed), {0, 1.2f, 0});
+    over->transform().setLocalScale({0.3f, 0.3f, 0.3f});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        second->backgroundColor = c.secondBackground;
+        under->setEnabled(c.firstDrawsThere);
+        Draw(std::string("_") + c.name);
+        ExpectColor(At(kWidth - 2, 2), c.secondBackground, "the second camera's background");
+        ExpectColor(At(3 * kWidth / 4, kHeight / 2), c.secondBackground, "the second camera's middle");
+        ExpectColor(At(kWidth / 4, kHeight / 2), c.firstDrawsThere ? kRed : kBlue, "the first camera's half");
+    }
+}
+
 // Flat-coloured card must read as a solid: the visible faces of a turned cube get clearly different light,
 // the folds between them show as darker lines, and a flat quad has no line across its middle.
 TEST_F(RenderTest, LitCubeReadsAsASolid) {

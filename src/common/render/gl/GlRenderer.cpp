@@ -471,6 +471,13 @@ struct GlRenderer::Impl {
         std::uint64_t lastStill = 0;  // the frame it last stood still in
     };
     std::unordered_map<const World*, KeptFrame> keptFrames;
+
+    // Whether the frame the solids are drawn into has been cleared whole and nothing drawn into it since,
+    // and to which colour: a camera clearing only its own part of the screen to that colour finds it so
+    // already (a clear of part of the frame costs a software driver as much as drawing over it, a clear of
+    // all of it next to nothing).
+    bool untouched = false;
+    Color untouchedColor;
     std::unordered_map<const Camera*, KeptView> keptViews;
 
     std::unordered_map<std::uint64_t, GpuMesh> meshes;
@@ -1571,7 +1578,9 @@ struct GlRenderer::Impl {
 
     // `edgeCamera`: the smoothing pass will draw over the outlines of what this camera draws, and this is
     // its number (from 1; 0: no smoothing).
-    void DrawPass(const CameraPass& pass, GLuint fbo, GLuint targetTexture, int edgeCamera = 0) {
+    // `inFrame`: a screen camera drawing into the frame before the smoothing pass (see `untouched`).
+    void DrawPass(const CameraPass& pass, GLuint fbo, GLuint targetTexture, int edgeCamera = 0,
+                  bool inFrame = false) {
         if (pass.empty()) return;
         const Camera& cam = *pass.cam;
         const int x0 = pass.x0, y0 = pass.y0, x1 = pass.x1, y1 = pass.y1;
@@ -1582,16 +1591,27 @@ struct GlRenderer::Impl {
         glScissor(x0, y0, x1 - x0, y1 - y0);
         if (cam.clearFlags != CameraClear::Nothing) {
             GLbitfield bits = GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT;
-            if (cam.clearFlags == CameraClear::SolidColor || pass.hasBackdrop) {
-                const Color& c = pass.hasBackdrop ? pass.backdrop : cam.backgroundColor;
+            const bool colour = cam.clearFlags == CameraClear::SolidColor || pass.hasBackdrop;
+            const Color c = pass.hasBackdrop ? pass.backdrop : cam.backgroundColor;
+            if (colour) {
                 glClearColor(c.r, c.g, c.b, c.a);
                 bits |= GL_COLOR_BUFFER_BIT;
             }
-            SetDepthWrite(true);
-            glClearStencil(edgeCamera);
-            glClear(bits);
-            glClearStencil(0);
+            const bool whole = x0 == 0 && y0 == 0 && x1 == width && y1 == height;
+            // Its part of the frame holds its colour and the farthest depth already. Its stencil is left
+            // as it is: no outline drawn before it could reach its pixels, as none has been drawn yet.
+            const bool already = inFrame && untouched && !whole && edgeDraws.empty() &&
+                                 (!colour || (c.r == untouchedColor.r && c.g == untouchedColor.g &&
+                                              c.b == untouchedColor.b && c.a == untouchedColor.a));
+            if (!already) {
+                SetDepthWrite(true);
+                glClearStencil(edgeCamera);
+                glClear(bits);
+                glClearStencil(0);
+            }
+            if (inFrame && whole && colour) untouched = true, untouchedColor = c;
         }
+        if (inFrame && !(pass.opaque.empty() && pass.transparent.empty())) untouched = false;
 
         // Fold lines keep their look across screens: 2.75 pixels each side at 720 rows (a line a child
         // sees round a light net on the light table), never thinner than 2 (a small picture such as the
@@ -1668,6 +1688,7 @@ struct GlRenderer::Impl {
     // the camera before stop at them); nothing after it reads the depth it would have left (MayKeep).
     void CopyBack(const std::vector<CameraPass>& screen, std::size_t i, const KeptView& k, int edgeCamera) {
         const CameraPass& pass = screen[i];
+        untouched = false;
         glDisable(GL_SCISSOR_TEST);
         glBindFramebuffer(GL_READ_FRAMEBUFFER, k.fbo);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, drawFbo);
@@ -2090,12 +2111,14 @@ struct GlRenderer::Impl {
         SetDepthWrite(true);
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+        untouched = true;
+        untouchedColor = Color{0, 0, 0, 1};
         for (std::size_t i = 0; i < multisampled; ++i) {
             const int edgeCamera = edgePass ? int(std::min<std::size_t>(i + 1, 255)) : 0;
             if (keptFor[i])
                 CopyBack(screen, i, *keptFor[i], edgeCamera);
             else
-                DrawPass(screen[i], drawFbo, 0, edgeCamera);
+                DrawPass(screen[i], drawFbo, 0, edgeCamera, true);
         }
         hasFrame = true;
         resolved = split && multisampled == 0;  // then the frame is drawn where it is read
