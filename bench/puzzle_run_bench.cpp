@@ -5,9 +5,10 @@
 // Before it, a second of fade out reads the level's assets ahead, as the fader does in the game.
 // Goal: no frame over 16.7 ms. The slowest frames over it are listed with where their time went.
 //
-//     puzzle_run_bench [--no-ahead] [--detail] [LEVEL SUBLEVEL]
+//     puzzle_run_bench [--no-ahead] [--detail] [--size WxH] [LEVEL SUBLEVEL]
 //
-// default: 1 1; --no-ahead: no reading ahead; --detail: where the time of each of the first frames went.
+// default: 1 1 at 1280x720; --no-ahead: no reading ahead; --detail: where the time of each of the first
+// frames went; --size: played and drawn at that size (2x art above 768 rows, as the splash chooses).
 #include <stdlib.h>
 
 #include <algorithm>
@@ -28,6 +29,7 @@
 #include "common/input/Input.h"
 #include "common/render/Camera.h"
 #include "common/render/RenderWarmUp.h"
+#include "common/sprite/ArtSet.h"
 #include "common/sprite/Font.h"
 #include "level/LevelManager.h"
 #include "progress/GameData.h"
@@ -38,6 +40,7 @@ namespace nf {
 namespace {
 
 constexpr long kFrames = 1200;
+int gWidth = 1280, gHeight = 720;  // --size
 constexpr double kFrameGoalMs = 1000.0 / 60.0;
 
 double NowMs() {
@@ -53,7 +56,7 @@ void FreshProgress(int level, int subLevel) {
 
 void UseScenes(World& w) {
     w.time().fixedStep = 1.0f / 60.0f;
-    w.setScreenSize({1280, 720});
+    w.setScreenSize({float(gWidth), float(gHeight)});
     for (const std::string& f : ContentFolders()) w.scenes().AddSearchFolder(f + "/scenes");
 }
 
@@ -82,10 +85,20 @@ int main(int argc, char** argv) {
     log::SetMinimumLevel(log::Level::Error);
     std::vector<std::string> args(argv + 1, argv + argc);
     bool ahead = true, detail = false;
-    while (!args.empty() && (args[0] == "--no-ahead" || args[0] == "--detail")) {
-        (args[0] == "--no-ahead" ? ahead : detail) = args[0] == "--detail";
+    while (!args.empty() && (args[0] == "--no-ahead" || args[0] == "--detail" || args[0] == "--size")) {
+        if (args[0] == "--size") {
+            if (args.size() < 2 || std::sscanf(args[1].c_str(), "%dx%d", &gWidth, &gHeight) != 2) {
+                std::fprintf(stderr, "puzzle_run_bench: --size needs WIDTHxHEIGHT\n");
+                return 1;
+            }
+            args.erase(args.begin());
+        } else {
+            (args[0] == "--no-ahead" ? ahead : detail) = args[0] == "--detail";
+        }
         args.erase(args.begin());
     }
+    // The art the splash would choose for this screen: double-resolution pictures above 768 rows.
+    ArtSet::SetCurrent(gHeight > 768 ? "2x" : "1x");
     const int level = args.size() >= 2 ? std::atoi(args[0].c_str()) : 1,
               subLevel = args.size() >= 2 ? std::atoi(args[1].c_str()) : 1;
     std::string failure;
@@ -103,7 +116,7 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    std::unique_ptr<Platform> platform = OpenBenchPlatform("puzzle_run_bench");
+    std::unique_ptr<Platform> platform = OpenBenchPlatform("puzzle_run_bench", gWidth, gHeight);
     if (!platform) return 1;
     double load[1] = {0};
     getloadavg(load, 1);
@@ -165,9 +178,10 @@ int main(int argc, char** argv) {
     const bool solved =
         GameData::levels[std::size_t(level - 1)].sublevels[std::size_t(subLevel - 1)].bestTime > 0;
     std::printf(
-        "Level %d-%d played by recorded touches, %ld frames at 1280x720 off-screen (the level scene's load, "
+        "Level %d-%d played by recorded touches, %ld frames at %dx%d off-screen (the level scene's load, "
         "%.1f ms, counted in the first)%s\n",
-        level, subLevel, kFrames, loadMs, solved ? ", puzzle finished" : ", PUZZLE NOT FINISHED");
+        level, subLevel, kFrames, gWidth, gHeight, loadMs,
+        solved ? ", puzzle finished" : ", PUZZLE NOT FINISHED");
     // The worst of them, in the order they came.
     std::vector<Slow> worst = slow;
     std::sort(worst.begin(), worst.end(), [](const Slow& a, const Slow& b) { return a.ms > b.ms; });

@@ -1064,6 +1064,41 @@ TEST_F(RenderTest, APictureUnderTheCoverInItsOwnCameraWaitsUntilItCanBeSeen) {
     }
 }
 
+// A big picture kept under the box (the level's buttons at a tablet's size) is sent to the GPU a band a
+// frame while the box is up, so the frame the box lifts has nothing left to send.
+TEST_F(RenderTest, APictureUnderTheCoverIsSentInBandsWhileItIsHidden) {
+    MakeCamera({0, 0, -3}, kBackground, "Scene")->cullingMask = ~LayerBit(5);
+    Camera* cam = MakeCamera({0, 0, -3}, kBackground, "Screen");
+    cam->depth = 1;
+    cam->clearFlags = CameraClear::Depth;
+    cam->cullingMask = LayerBit(5);
+    cam->orthographic = true;
+    cam->orthographicSize = kHeight / 2.0f;
+    MeshRenderer* cover =
+        MakeRenderer("Box", Mesh::Quad(), MakeMaterial(ShaderKind::Sprite, Color::Black()), {0, 0, 0}, 5);
+    cover->transform().setLocalScale({kWidth * 1.1f, kHeight * 1.1f, 1});
+    auto look = MakeMaterial(ShaderKind::Sprite, Color::White());
+    look->texture = std::make_shared<Texture>();
+    look->texture->name = "buttons";
+    look->texture->width = look->texture->height = 1024;  // 4 MB: more than a frame's share
+    look->texture->linearFilter = look->texture->mipmaps = false;
+    for (int i = 0; i < 1024 * 1024; ++i)
+        look->texture->rgba.insert(look->texture->rgba.end(), {200, 200, 200, 255});
+    MakeRenderer("Buttons", Mesh::Quad(), look, {0, 0, 1}, 5)->transform().setLocalScale({40, 40, 1});
+
+    std::uint64_t sentWhileHidden = 0;
+    for (int i = 0; i < 4; ++i) {
+        Draw("-covered");
+        EXPECT_LT(platform->lastRenderReport().textureBytes, look->texture->rgba.size()) << "frame " << i;
+        sentWhileHidden += platform->lastRenderReport().textureBytes;
+    }
+    EXPECT_EQ(sentWhileHidden, std::uint64_t(1024) * 1024 * 4);
+    cover->setEnabled(false);
+    Draw("-open");
+    EXPECT_EQ(platform->lastRenderReport().textureBytes, 0u);
+    ExpectColor(At(kWidth / 2, kHeight / 2), {200 / 255.0f, 200 / 255.0f, 200 / 255.0f, 1}, "the buttons", 4);
+}
+
 // A scene loaded during a frame's logic has not started when that frame is drawn (its fader not yet
 // over it, its overlays where its file has them): the frame before is shown again instead, once, and the
 // new scene is drawn from the next frame. With no frame before it, the scene is drawn at once.

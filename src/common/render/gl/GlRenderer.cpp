@@ -1072,6 +1072,18 @@ struct GlRenderer::Impl {
         }
     }
 
+    // A picture not yet on the GPU joins those sent a band a frame (once).
+    void SendAheadWhileHidden(const std::shared_ptr<Texture>& t) {
+        if (!t || t->renderTarget || t->rgba.empty()) return;
+        const auto found = textures.find(t->resourceId.value());
+        if (found != textures.end() && found->second.texture && found->second.version == t->version &&
+            found->second.bandLevel < 0)
+            return;
+        for (const std::weak_ptr<Texture>& queued : uploadsAhead)
+            if (queued.lock() == t) return;
+        uploadsAhead.push_back(t);
+    }
+
     // The frame's share of the pictures loaded ahead, oldest first.
     void UploadSomeAhead() {
         for (auto& t : TakeUploadsAhead()) uploadsAhead.push_back(t);
@@ -1957,6 +1969,8 @@ struct GlRenderer::Impl {
         ++frame;
         report = {};
         if (w <= 0 || h <= 0 || !EnsureFrame(w, h)) return;
+        ReleaseGone();
+        UploadSomeAhead();
         // A scene loaded in this frame's logic stands as its file lays it out until its components start
         // in the next: the frame before is shown again instead (the fade's black, the splash), once.
         if (world.loadedSceneInFrame() && hasFrame && !shownAgain) {
@@ -1964,8 +1978,6 @@ struct GlRenderer::Impl {
             return;
         }
         shownAgain = false;
-        ReleaseGone();
-        UploadSomeAhead();
         const double gatherStart = NowMs();
 
         // Every renderer that can be seen, with its uploaded mesh and pose, once for all cameras.
@@ -2031,6 +2043,10 @@ struct GlRenderer::Impl {
             if (coverAt != kNoCover) {
                 std::vector<DrawItem>& items = screen[i].transparent;
                 const auto hidden = items.begin() + std::ptrdiff_t(coverAt);
+                // Their pictures go to the GPU a band a frame while the box is up, not all in the frame it
+                // lifts (the level's 13 MB of buttons at 2400x1080: 32 ms).
+                for (auto it = items.begin(); it != hidden; ++it)
+                    if (!it->material->opaquePicture) SendAheadWhileHidden(it->material->texture);
                 items.erase(
                     std::remove_if(items.begin(), hidden,
                                    [](const DrawItem& item) { return !item.material->opaquePicture; }),
