@@ -30,6 +30,8 @@ struct RenderReport {
     int viewsCopiedBack = 0;
     // The whole frame stood still and was copied back from the picture kept of it: nothing was drawn.
     bool frameCopiedBack = false;
+    // What the copies of still views and frames hold on the GPU.
+    std::uint64_t keptBytes = 0;
     // What the frame's own buffers hold on the GPU: its colour and depth (multisampled ones too) and the
     // copy the smoothing pass reads, while it is held.
     std::uint64_t frameBytes = 0;

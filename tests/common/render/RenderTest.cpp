@@ -919,49 +919,54 @@ TEST_F(RenderTest, AStillViewIsCopiedBackUntilWhatItShowsChanges) {
         }
         return s;
     };
-    enum class Copied { Frame, View, Nothing };  // after the change: the whole frame, the solids' view
+    enum class Copied { Frame, View, Nothing };  // in the last frame: the whole frame, the solids' view
     struct Case {
         const char* name;
         Cover cover;
-        std::function<void(Scene&)> change;
-        Copied after;
+        int frames;  // the change goes on for this many frames
+        std::function<void(Scene&, int frame)> change;
+        Copied last;
     };
+    // Changing for more frames than a still frame is held, the picture over the view lets the view be kept.
+    constexpr int kGoingOn = 12;
     const std::vector<Case> cases = {
-        {"nothing changed", Cover::None, [](Scene&) {}, Copied::Frame},
-        {"the cube turned", Cover::None,
-         [](Scene& s) {
+        {"nothing changed", Cover::None, 1, [](Scene&, int) {}, Copied::Frame},
+        {"the cube turned", Cover::None, 1,
+         [](Scene& s, int) {
              s.cube->transform().setRotation(EulerToQuat({20, 40, 0}));
          },
          Copied::Nothing},
-        {"the cube changed colour", Cover::None, [](Scene& s) { s.cube->materials[0]->color = kGreen; },
-         Copied::Nothing},
-        {"the camera moved", Cover::None,
-         [](Scene& s) {
+        {"the cube changed colour", Cover::None, 1,
+         [](Scene& s, int) { s.cube->materials[0]->color = kGreen; }, Copied::Nothing},
+        {"the cube's mesh was replaced", Cover::None, 1,
+         [](Scene& s, int) { s.cube->sharedMesh = Mesh::Sphere(); }, Copied::Nothing},
+        {"the camera moved", Cover::None, 1,
+         [](Scene& s, int) {
              s.cam->transform().setPosition({0.2f, 0, -3});
          },
          Copied::Nothing},
-        {"its background changed", Cover::None, [](Scene& s) { s.cam->backgroundColor = kGreen; },
+        {"its background changed", Cover::None, 1, [](Scene& s, int) { s.cam->backgroundColor = kGreen; },
          Copied::Nothing},
-        {"its view shrank", Cover::None,
-         [](Scene& s) {
+        {"its view shrank", Cover::None, 1,
+         [](Scene& s, int) {
              s.cam->rect = {0, 0, 0.75f, 1};
          },
          Copied::Nothing},
-        {"the picture over it moved", Cover::None,
-         [](Scene& s) {
-             s.picture->transform().setPosition({0.5f, -0.4f, 0});
+        {"the picture over it moved on", Cover::None, kGoingOn,
+         [](Scene& s, int i) {
+             s.picture->transform().setPosition({0.5f - 0.02f * float(i), -0.4f, 0});
          },
          Copied::View},
-        {"the picture over it faded", Cover::None, [](Scene& s) { s.picture->materials[0]->color.a = 0.3f; },
-         Copied::View},
-        {"a camera drawing over it moved its solid", Cover::DrawsOverIt,
-         [](Scene& s) {
-             s.coverCube->transform().setPosition({-0.9f, 0, -0.5f});
+        {"the picture over it faded", Cover::None, kGoingOn,
+         [](Scene& s, int i) { s.picture->materials[0]->color.a = 0.45f - 0.02f * float(i); }, Copied::View},
+        {"a camera drawing over it moved its solid on", Cover::DrawsOverIt, kGoingOn,
+         [](Scene& s, int i) {
+             s.coverCube->transform().setPosition({0.9f - 0.1f * float(i), 0, -0.5f});
          },
          Copied::Nothing},
-        {"a camera after it keeps its depth", Cover::KeepsItsDepth,
-         [](Scene& s) {
-             s.coverCube->transform().setPosition({-0.3f, 0, 2});
+        {"a camera after it keeps its depth", Cover::KeepsItsDepth, kGoingOn,
+         [](Scene& s, int i) {
+             s.coverCube->transform().setPosition({0.3f - 0.05f * float(i), 0, 2});
          },
          Copied::Nothing},
     };
@@ -972,6 +977,7 @@ TEST_F(RenderTest, AStillViewIsCopiedBackUntilWhatItShowsChanges) {
         EXPECT_TRUE(platform->ReadPixels(rgba, fw, fh));
         return rgba;
     };
+    const std::uint64_t screenBytes = std::uint64_t(kWidth) * kHeight * 4;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         World w;
@@ -980,15 +986,20 @@ TEST_F(RenderTest, AStillViewIsCopiedBackUntilWhatItShowsChanges) {
         frame(w);
         const std::vector<std::uint8_t> still = frame(w);
         EXPECT_TRUE(platform->lastRenderReport().frameCopiedBack);
+        EXPECT_EQ(platform->lastRenderReport().keptBytes, screenBytes)
+            << "one copy of the screen while still";
         EXPECT_TRUE(still == first) << "the still frame differs from the first";
-        c.change(s);
-        const std::vector<std::uint8_t> after = frame(w);
-        EXPECT_EQ(platform->lastRenderReport().frameCopiedBack, c.after == Copied::Frame);
-        EXPECT_EQ(platform->lastRenderReport().viewsCopiedBack, c.after == Copied::View ? 1 : 0);
+        std::vector<std::uint8_t> last;
+        for (int i = 0; i < c.frames; ++i) {
+            c.change(s, i);
+            last = frame(w);
+        }
+        EXPECT_EQ(platform->lastRenderReport().frameCopiedBack, c.last == Copied::Frame);
+        EXPECT_EQ(platform->lastRenderReport().viewsCopiedBack, c.last == Copied::View ? 1 : 0);
         World fresh;
         Scene f = build(fresh, c.cover);
-        c.change(f);
-        EXPECT_TRUE(after == frame(fresh)) << "differs from the changed scene drawn afresh";
+        c.change(f, c.frames - 1);
+        EXPECT_TRUE(last == frame(fresh)) << "differs from the changed scene drawn afresh";
     }
 }
 

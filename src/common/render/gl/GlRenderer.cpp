@@ -242,6 +242,7 @@ struct GpuMesh {
     float radius = 0;               // of a sphere about `centre` holding every corner
     Vec3 lo{0, 0, 0}, hi{0, 0, 0};  // a box holding every corner
     std::uint64_t lastUsed = 0;
+    std::uint64_t id = 0;  // the mesh's ResourceId: a new mesh is never taken for the one before it
 };
 
 struct GpuTexture {
@@ -746,6 +747,7 @@ struct GlRenderer::Impl {
     const GpuMesh* Upload(const Mesh& mesh) {
         GpuMesh& g = meshes[mesh.resourceId.value()];
         g.lastUsed = frame;
+        g.id = mesh.resourceId.value();
         if (g.vao && g.version == mesh.version) return &g;
         g.version = mesh.version;
         PhaseTimer timer{report.meshUploadMs};
@@ -1522,7 +1524,7 @@ struct GlRenderer::Impl {
             if (!frustum.MaySee(v.sphereCentre, v.sphereRadius)) continue;
             const float depth = (pass.view * v.model * Vec4(v.mesh->centre, 1)).z;
             sig.Add(v.renderer);
-            sig.Add(v.mesh);
+            sig.Add(v.mesh->id);
             sig.Add(v.mesh->version);
             sig.Add(v.model);
             sig.Add(v.renderer->sortingOrder);
@@ -2067,7 +2069,6 @@ struct GlRenderer::Impl {
         const std::uint64_t frameSignature = FrameSignature(screen, picturesRedrawn);
         if (still.shown == frameSignature) {
             CopyBackFrame(still);
-            for (auto& [cam, k] : keptViews) k.lastFrame = frame;  // what they keep is still true
             FinishRenderWorld(world);
             return;
         }
@@ -2094,7 +2095,15 @@ struct GlRenderer::Impl {
         // before). A camera that is no candidate this frame lets its kept view go.
         std::vector<std::pair<std::size_t, std::uint64_t>> toKeep;  // cameras to keep, by their place
         std::vector<const KeptView*> keptFor(screen.size(), nullptr);
-        for (std::size_t i = 0; i < multisampled; ++i) {
+        // One copy at a time: while the whole frame is kept (or is about to be), no view is: a still
+        // puzzle holds one copy of the screen, and a frame that changes now and then (the timer's tick)
+        // is drawn in full, into buffers that stay. Views are kept while the frame keeps changing.
+        const bool frameKept = still.view.fbo != 0 || still.previous == frameSignature;
+        if (frameKept) {
+            for (auto& [cam, k] : keptViews) Release(k);
+            keptViews.clear();
+        }
+        for (std::size_t i = 0; i < multisampled && !frameKept; ++i) {
             if (!MayKeep(screen, i, multisampled)) continue;
             KeptView& k = keptViews[screen[i].cam];
             if (k.camera.get() != screen[i].cam) {  // new, or another camera where a gone one was
@@ -2176,6 +2185,10 @@ struct GlRenderer::Impl {
         // The smaller copies are made for an upload only (a scene's first frames): the room they took, the
         // size of the largest picture's first level, is given back rather than kept for the next scene.
         if (report.textureUploads > 0) mipScratch = {};
+        for (const auto& [cam, k] : keptViews)
+            if (k.fbo) report.keptBytes += std::uint64_t(k.w) * std::uint64_t(k.h) * 4;
+        for (const auto& [w, k] : keptFrames)
+            if (k.view.fbo) report.keptBytes += std::uint64_t(k.view.w) * std::uint64_t(k.view.h) * 4;
         if (frameCopy && frame - frameCopyUsed > std::uint64_t(kFrameCopyIdleFrames)) ReleaseFrameCopy();
         report.frameBytes =
             frameBufferBytes + (frameCopy ? std::uint64_t(width) * std::uint64_t(height) * 4 : 0);
