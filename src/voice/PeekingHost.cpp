@@ -90,10 +90,10 @@ Camera2D* PeekingHost::camera() const { return cam.get(); }
 
 SpriteBase* PeekingHost::head() const { return GetComponent<SpriteBase>(); }
 
-Vec2 PeekingHost::HeadSize() const {
+Vec2 PeekingHost::HeadSize(float share) const {
     const SpriteBase* h = head();
     Rect2 b = h ? h->bounds() : Rect2{{-96, 0}, {96, 200}};
-    Vec3 scale = transform().lossyScale();
+    Vec3 scale = transform().lossyScale() * (share / share_);
     return {b.size().x * std::abs(scale.x), b.size().y * std::abs(scale.y)};
 }
 
@@ -103,10 +103,12 @@ float PeekingHost::HiddenY() const {
     return bottom - HeadSize().y - 20;  // the antenna's tip too
 }
 
-float PeekingHost::ShownY() const {
+float PeekingHost::ShownY(float share) const {
     Camera2D* c = camera();
-    return (c ? c->VisibleRect().min.y : 0) + rise;
+    return (c ? c->VisibleRect().min.y : 0) + rise * share;
 }
+
+float PeekingHost::ShownY() const { return ShownY(share_); }
 
 float PeekingHost::peek() const {
     float hidden = HiddenY(), shown = ShownY();
@@ -114,12 +116,57 @@ float PeekingHost::peek() const {
     return std::clamp((transform().position().y - hidden) / (shown - hidden), 0.0f, 1.0f);
 }
 
-void PeekingHost::Place(float y) {
+Rect2 PeekingHost::PeekOnScreen(float share) const {
+    Camera2D* c = camera();
+    if (!c || share <= 0) return {};
+    const SpriteBase* h = head();
+    const Rect2 local = h ? h->bounds() : Rect2{{-96, 0}, {96, 200}};
+    const Vec3 scale = transform().lossyScale() * (share / share_);
+    const Vec2 lo{local.min.x * std::abs(scale.x), local.min.y * std::abs(scale.y)};
+    const Vec2 hi{local.max.x * std::abs(scale.x), local.max.y * std::abs(scale.y)};
+    const float bottom = c->VisibleRect().min.y;
+    const float shown = ShownY(share), hidden = bottom - (hi.y - lo.y) - 20;
+    // The pop overshoots its place once by this part of the way up (a spring short of damped).
+    const float overshoot =
+        std::exp(-kDamping * 3.14159265f / std::sqrt(1 - kDamping * kDamping)) * (shown - hidden);
+    const Vec2 chin{ChinX(share), shown};
+    const float z = transform().position().z;
+    Rect2 out{Vec2(1e9f), Vec2(-1e9f)};
+    for (float sway : {-kSwayDegrees, 0.0f, kSwayDegrees}) {
+        const float a = sway * (3.14159265f / 180), cs = std::cos(a), sn = std::sin(a);
+        for (Vec2 k : {lo, hi, Vec2(lo.x, hi.y), Vec2(hi.x, lo.y)})
+            for (float rise : {0.0f, overshoot}) {
+                const Vec2 turned{k.x * cs - k.y * sn, k.x * sn + k.y * cs};
+                const Vec2 at = c->WorldToScreen(Vec3(chin + turned + Vec2(0, rise), z));
+                out.min = glm::min(out.min, at);
+                out.max = glm::max(out.max, at);
+            }
+    }
+    // It comes up from below the screen through the strip under its chin.
+    out.min.y = std::min(out.min.y, c->WorldToScreen(Vec3(chin.x, bottom, z)).y);
+    return out;
+}
+
+void PeekingHost::FitInto(float share) {
+    share = std::clamp(share, 0.1f, 1.0f);
+    if (share == share_) return;
+    // The head, its mouth with it, at the new size: how far up it is stays as it was.
+    const float s = peek();
+    transform().setLocalScale(transform().localScale() * (share / share_));
+    share_ = share;
+    if (placed_) Place(HiddenY() + s * (ShownY() - HiddenY()));
+}
+
+float PeekingHost::ChinX(float share) const {
     Camera2D* c = camera();
     Rect2 view = c ? c->VisibleRect() : Rect2{{0, 0}, {1280, 720}};
-    float half = 0.5f * HeadSize().x;
-    float x = corner == Anchor::LowerLeft ? view.min.x + sideMargin + half : view.max.x - sideMargin - half;
-    transform().setPosition(Vec3(x, y, transform().position().z));
+    float half = 0.5f * HeadSize(share).x;
+    return corner == Anchor::LowerLeft ? view.min.x + sideMargin * share + half
+                                       : view.max.x - sideMargin * share - half;
+}
+
+void PeekingHost::Place(float y) {
+    transform().setPosition(Vec3(ChinX(share_), y, transform().position().z));
 }
 
 bool PeekingHost::CornerIsFree() const {

@@ -46,6 +46,14 @@ class PeekingHost : public Component {
     bool speaking() const { return following_.get() != nullptr; }
     // How much of the head is in view: 0 out of sight, 1 fully up.
     float peek() const;
+    // Where the head shows on the screen over a whole peek at `share` of its size, for the present screen:
+    // coming up from the bottom edge, at the top of its pop, swaying (pixels from the bottom left). Empty
+    // without a camera.
+    Rect2 PeekOnScreen(float share = 1) const;
+    // Makes the host this share of the size the scene gives it, with its margins, so it keeps further into
+    // its corner (where a puzzle's nets reach into it on a squarer screen).
+    void FitInto(float share);
+    float share() const { return share_; }
 
     // The host of that name among the loaded scenes, or null.
     static PeekingHost* Find(World& world, std::string_view speaker);
@@ -59,10 +67,13 @@ class PeekingHost : public Component {
   private:
     Camera2D* camera() const;
     SpriteBase* head() const;
-    // The head's width and height in world units.
-    Vec2 HeadSize() const;
+    // The head's width and height in world units, at `share` of the scene's size.
+    Vec2 HeadSize(float share) const;
+    Vec2 HeadSize() const { return HeadSize(share_); }
     float HiddenY() const;
     float ShownY() const;
+    float ShownY(float share) const;
+    float ChinX(float share) const;
     bool CornerIsFree() const;
     void Place(float y);
     // The mouth frame for how far the followed line's clip has played; `heard` set while it plays.
@@ -78,6 +89,7 @@ class PeekingHost : public Component {
     bool wanted_ = false;
     float velocity_ = 0;  // of how far up the head is, per second
     bool placed_ = false;
+    float share_ = 1;
 };
 
 }  // namespace nf

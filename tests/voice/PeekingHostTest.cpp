@@ -265,11 +265,14 @@ TEST(PeekingHostRowsTest, ARowIsFoundByTheClipsName) {
     for (const Case& c : cases) EXPECT_EQ(PeekingHost::RowForClip(c.clip), c.row) << c.name;
 }
 
-// The shown head is fully on screen in its corner, and fully off it when hidden, whatever the screen.
+// The shown head is fully on screen in its corner, and fully off it when hidden, whatever the screen, and
+// whatever share of its size it is told to take (a puzzle whose nets reach into its corner makes it
+// smaller there).
 struct Screen {
     const char* name;
     Vec2 size;
     Anchor corner;
+    float share = 1;
 };
 
 class PeekingHostScreenTest : public PeekingHostTest, public ::testing::WithParamInterface<Screen> {};
@@ -283,14 +286,36 @@ TEST_P(PeekingHostScreenTest, InItsCornerWhenUpAndOutOfSightWhenDown) {
     auto headRect = [&] {
         Rect2 b = rivet.host.object->GetComponent<Sprite>()->bounds();
         Vec3 p = rivet.host.object->transform().position();
-        return Rect2{Vec2(p) + b.min * 0.62f, Vec2(p) + b.max * 0.62f};
+        return Rect2{Vec2(p) + b.min * 0.62f * s.share, Vec2(p) + b.max * 0.62f * s.share};
     };
     w.Frame(kStep);
+    rivet.peeking->FitInto(s.share);
+    EXPECT_NEAR(rivet.host.object->transform().localScale().x, 0.62f * s.share, 1e-4f);
     Rect2 view = cam->VisibleRect();
     EXPECT_LT(headRect().max.y, view.min.y) << "hidden below the screen";
     line->PlayVO();
     rivet.peeking->Speak(*line, kRow);
-    RunSeconds(w, 1.0);
+    // What the head covers on the screen as it comes up, pops past its place and sways: all of it inside
+    // the box the host says it peeks into, and that box not much bigger.
+    const Rect2 said = rivet.peeking->PeekOnScreen(s.share);
+    Rect2 seen{Vec2(1e9f), Vec2(-1e9f)};
+    const Rect2 b = rivet.host.object->GetComponent<Sprite>()->bounds();
+    for (double t = 0; t < 1.0; t += kStep) {
+        w.Frame(kStep);
+        for (Vec2 k : {b.min, b.max, Vec2(b.min.x, b.max.y), Vec2(b.max.x, b.min.y)}) {
+            const Vec2 p = cam->WorldToScreen(rivet.host.object->transform().TransformPoint(Vec3(k, 0)));
+            if (p.y < 0) continue;  // below the screen
+            seen.min = glm::min(seen.min, p);
+            seen.max = glm::max(seen.max, p);
+        }
+    }
+    const float slack = 0.1f * seen.size().y;
+    EXPECT_LE(said.min.x, seen.min.x + 0.5f);
+    EXPECT_LE(said.min.y, seen.min.y + 0.5f);
+    EXPECT_GE(said.max.x, seen.max.x - 0.5f);
+    EXPECT_GE(said.max.y, seen.max.y - 0.5f) << "the top of the pop";
+    EXPECT_LT(said.size().x, seen.size().x + slack);
+    EXPECT_LT(said.size().y, seen.size().y + slack);
     Rect2 head = headRect();
     EXPECT_GE(head.min.y, view.min.y);
     EXPECT_GE(head.min.x, view.min.x);
@@ -301,14 +326,21 @@ TEST_P(PeekingHostScreenTest, InItsCornerWhenUpAndOutOfSightWhenDown) {
         EXPECT_GT(centre, view.max.x - 0.2f * view.size().x);
     else
         EXPECT_LT(centre, view.min.x + 0.2f * view.size().x);
+    // Smaller, it keeps its margins in proportion: further into its corner, not adrift beside it.
+    const float side = s.corner == Anchor::LowerRight ? view.max.x - head.max.x : head.min.x - view.min.x;
+    EXPECT_NEAR(side, rivet.peeking->sideMargin * s.share, 0.5f);
+    EXPECT_NEAR(head.min.y - view.min.y, rivet.peeking->rise * s.share, 0.5f);
 }
 
-INSTANTIATE_TEST_SUITE_P(Screens, PeekingHostScreenTest,
-                         ::testing::Values(Screen{"Phone720p", {1280, 720}, Anchor::LowerRight},
-                                           Screen{"WidePhone", {2400, 1080}, Anchor::LowerRight},
-                                           Screen{"Tablet", {2048, 1536}, Anchor::LowerRight},
-                                           Screen{"TabletLeftCorner", {2048, 1536}, Anchor::LowerLeft}),
-                         test::CaseName());
+INSTANTIATE_TEST_SUITE_P(
+    Screens, PeekingHostScreenTest,
+    ::testing::Values(Screen{"Phone720p", {1280, 720}, Anchor::LowerRight},
+                      Screen{"WidePhone", {2400, 1080}, Anchor::LowerRight},
+                      Screen{"Tablet", {2048, 1536}, Anchor::LowerRight},
+                      Screen{"TabletLeftCorner", {2048, 1536}, Anchor::LowerLeft},
+                      Screen{"TabletMadeSmaller", {2048, 1536}, Anchor::LowerRight, 0.7f},
+                      Screen{"OldTabletMadeSmallerOnTheLeft", {1024, 768}, Anchor::LowerLeft, 0.65f}),
+    test::CaseName());
 
 }  // namespace
 }  // namespace nf
