@@ -23,7 +23,9 @@
 #include "views/Celebration.h"
 #include "views/LevelView.h"
 #include "views/MultiShapeLevelView.h"
+#include "views/PuzzleFraming.h"
 #include "voice/BGMusic.h"
+#include "voice/PeekingHost.h"
 
 namespace nf {
 
@@ -181,6 +183,7 @@ Routine LevelManager::StartUp() {
     if (!puzzleLoad.succeeded())
         log::Error("LevelManager: the puzzle scene " + levelName + " could not be loaded");
     QuietPuzzleCameras();
+    KeepHostsCornerClear();
     GameObject* root = world().Find(levelName);
 
     std::string helpName = "Help " + std::to_string(GameData::levelIndex + 1);
@@ -226,6 +229,26 @@ void LevelManager::QuietPuzzleCameras() {
             log::Debug("LevelManager: the level's 2D camera stands in for " + cam->gameObject().path());
             cam->gameObject().SetActive(false);
         }
+}
+
+void LevelManager::KeepHostsCornerClear() {
+    Scene* puzzle = world().scenes().GetSceneByName(levelName);
+    if (!puzzle) return;
+    std::vector<PuzzleFraming::Overlay> hosts;
+    for (PeekingHost* host : world().FindObjectsOfType<PeekingHost>(true)) {
+        Ref<PeekingHost> ref(host);
+        hosts.push_back({[ref](float share) {
+                             const PeekingHost* h = ref.get();
+                             return h ? h->PeekOnScreen(share) : Rect2{};
+                         },
+                         [ref](float share) {
+                             if (PeekingHost* h = ref.get()) h->FitInto(share);
+                         }});
+    }
+    if (hosts.empty()) return;
+    for (GameObject* root : puzzle->roots())
+        for (PuzzleFraming* framing : root->GetComponentsInChildren<PuzzleFraming>(true))
+            framing->KeepClearOf(hosts);
 }
 
 bool LevelManager::ConnectPuzzle(GameObject* root) {

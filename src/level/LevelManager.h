@@ -149,6 +149,8 @@ class LevelManager : public Component, public LevelManagerHooks {
     bool LevelFresh() const;
     bool ConnectPuzzle(GameObject* root);
     void QuietPuzzleCameras();
+    // The puzzle's table keeps its nets and slots out from under the hosts who peek in while they speak.
+    void KeepHostsCornerClear();
     bool IndicesInRange() const;
 
     bool leaving_ = false;

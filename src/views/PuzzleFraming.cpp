@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
 
 #include "common/core/GameObject.h"
 #include "common/core/Log.h"
@@ -181,6 +182,7 @@ void PuzzleFraming::Layout() {
     SpreadNodes();
     PlaceSlots();
     PlacePreview();
+    FitOverlays();
 }
 
 void PuzzleFraming::PlaceCamera() {
@@ -382,9 +384,13 @@ std::vector<Vec2> PuzzleFraming::BuiltOnScreen(const std::vector<Vec3>& picture)
     Transform* stack = level ? level->transform().Find("The Stack") : nullptr;
     GameObject* node = preview.get();
     if (!cam || !stack || !node) return out;
+    // Asked again after every move of the table while the card is placed: the matrices once a call.
+    const Mat4 toStack = stack->worldMatrix() * glm::inverse(node->transform().worldMatrix());
+    const Vec2 size = cam->targetSize();
+    const Vec4 rect = cam->pixelRect();
+    const Mat4 view = cam->viewMatrix(), projection = cam->projectionMatrix();
     for (const Vec3& p : picture)
-        out.push_back(
-            Vec2(cam->WorldToScreenPoint(stack->TransformPoint(node->transform().InverseTransformPoint(p)))));
+        out.push_back(Vec2(WorldToScreenPoint(Vec3(toStack * Vec4(p, 1)), size, rect, view, projection)));
     return out;
 }
 
@@ -426,14 +432,97 @@ void PuzzleFraming::ReadStartingFaces() {
         if (GameObject* net = single->net.get()) addNet(*net, net->transform().worldMatrix());
 }
 
-std::vector<Vec2> PuzzleFraming::KeptClearOnScreen(Vec2 reach) const {
+void PuzzleFraming::KeepClearOf(std::vector<Overlay> overlays) {
+    overlays_ = std::move(overlays);
+    Layout();
+}
+
+void PuzzleFraming::OnDestroy() {
+    for (const Overlay& o : overlays_)
+        if (o.fit) o.fit(1);
+}
+
+bool PuzzleFraming::RegionOf(const Overlay& o, float share, Region& out) const {
+    const Camera* cam = GetComponent<Camera>();
+    if (!cam || !o.box) return false;
+    const Vec2 size = cam->targetSize();
+    const Rect2 box = o.box(share);
+    if (box.max.x <= box.min.x || box.max.y <= box.min.y) return false;
+    // A rim, so that no face ends right at the edge of what covers it.
+    const float rim = 0.015f * size.y;
+    const Vec2 mid = 0.5f * (box.min + box.max);
+    out.towards = {mid.x > 0.5f * size.x ? 1.0f : -1.0f, mid.y > 0.5f * size.y ? 1.0f : -1.0f};
+    out.corner = {out.towards.x > 0 ? box.min.x - rim : box.max.x + rim,
+                  out.towards.y > 0 ? box.min.y - rim : box.max.y + rim};
+    return true;
+}
+
+std::vector<PuzzleFraming::Region> PuzzleFraming::Overlaid(float share) const {
+    std::vector<Region> out;
+    Region r;
+    for (const Overlay& o : overlays_)
+        if (RegionOf(o, share, r)) out.push_back(r);
+    return out;
+}
+
+void PuzzleFraming::FitOverlays() {
+    for (const Overlay& o : overlays_) {
+        Region full;
+        if (!o.fit || !RegionOf(o, 1, full)) continue;
+        // Everything that could lie under it at any size: what lies under it at its full size.
+        const std::vector<Vec2> points = KeptClearOnScreen({full}, 1);
+        auto covers = [&](float share) {
+            Region r;
+            if (!RegionOf(o, share, r)) return false;
+            return std::any_of(points.begin(), points.end(), [&](Vec2 p) {
+                const Vec2 d = (p - r.corner) * r.towards;
+                return d.x > 0 && d.y > 0;
+            });
+        };
+        float share = 1;
+        if (covers(1)) {
+            float lo = kSmallestOverlay, hi = 1;
+            for (int k = 0; k < 12; ++k) {
+                const float mid = 0.5f * (lo + hi);
+                (covers(mid) ? hi : lo) = mid;
+            }
+            share = lo;
+            if (covers(share)) {
+                const Vec2 size = world().screenSize();
+                log::Warning(
+                    "PuzzleFraming on " + gameObject().path() + ": at " + std::to_string(int(size.x)) + "x" +
+                    std::to_string(int(size.y)) +
+                    " a host peeking in covers part of a net or a library slot even at its smallest");
+            }
+        }
+        o.fit(share);
+    }
+}
+
+namespace {
+
+// How far `p` lies inside the region, across and up (both positive when it is inside).
+Vec2 Depth(const Vec2& corner, const Vec2& towards, Vec2 p) { return (p - corner) * towards; }
+
+}  // namespace
+
+std::vector<Vec2> PuzzleFraming::KeptClearOnScreen(const std::vector<Region>& regions, float reach) const {
     std::vector<Vec2> out;
     const Camera* cam = GetComponent<Camera>();
-    if (!cam) return out;
+    if (!cam || regions.empty()) return out;
     const Vec2 size = cam->targetSize();
     const Vec4 rect = cam->pixelRect();
     const Mat4 view = cam->viewMatrix(), projection = cam->projectionMatrix();
-    // Close enough together that no corner of the card can reach between two of them into a face.
+    auto near = [&](Vec2 lo, Vec2 hi) {
+        for (const Region& r : regions) {
+            // The corner of the box furthest into the region.
+            const Vec2 deepest{r.towards.x > 0 ? hi.x : lo.x, r.towards.y > 0 ? hi.y : lo.y};
+            const Vec2 d = Depth(r.corner, r.towards, deepest);
+            if (d.x > -reach && d.y > -reach) return true;
+        }
+        return false;
+    };
+    // Close enough together that no corner of a region can reach between two of them into a face.
     const float step = 4;
     for (std::size_t i = 0; i + 2 < startingFaces_.size(); i += 3) {
         Vec2 corner[3];
@@ -443,56 +532,111 @@ std::vector<Vec2> PuzzleFraming::KeptClearOnScreen(Vec2 reach) const {
             inFront = inFront && s.z > cam->nearClipPlane;
             corner[k] = Vec2(s);
         }
-        const Vec2 top = glm::max(corner[0], glm::max(corner[1], corner[2]));
-        if (inFront && top.x > reach.x && top.y > reach.y)
-            AddEdgePoints(corner[0], corner[1], corner[2], step, out);
+        const Vec2 lo = glm::min(corner[0], glm::min(corner[1], corner[2]));
+        const Vec2 hi = glm::max(corner[0], glm::max(corner[1], corner[2]));
+        if (inFront && near(lo, hi)) AddEdgePoints(corner[0], corner[1], corner[2], step, out);
     }
     for (const Vec4& r : slotsOnScreen_) {
         const Vec2 lo{r.x, r.y}, hi{r.z, r.w};
         AddEdgePoints(lo, {hi.x, lo.y}, hi, step, out);
         AddEdgePoints(lo, {lo.x, hi.y}, hi, step, out);
     }
-    std::erase_if(out, [&](Vec2 p) { return p.x <= reach.x || p.y <= reach.y; });
+    std::erase_if(out, [&](Vec2 p) { return !near(p, p); });
     return out;
 }
 
-bool PuzzleFraming::MoveClearOf(Vec2 corner, const std::function<std::vector<Vec2>()>& clear) {
+bool PuzzleFraming::Room(Vec2& lo, Vec2& hi) const {
+    const Camera* cam = GetComponent<Camera>();
+    if (!cam) return false;
+    const Vec2 size = cam->targetSize();
+    const Vec2 usableLo{insets.x * size.x, insets.y * size.y};
+    const Vec2 usableHi{(1 - insets.z) * size.x, (1 - insets.w) * size.y};
+    Vec2 areaLo, areaHi;
+    if (!ScreenBounds(*cam, AreaCorners(), areaLo, areaHi)) return false;
+    lo = -glm::max(areaLo - usableLo, Vec2(0));
+    hi = glm::max(usableHi - areaHi, Vec2(0));
+    return true;
+}
+
+bool PuzzleFraming::MoveClearOf(const std::vector<Region>& regions,
+                                const std::function<std::vector<std::vector<Vec2>>()>& clear) {
     Camera* cam = GetComponent<Camera>();
     if (!cam) return false;
     Transform& t = transform();
     const Vec3 before = t.position();
     const Vec2 size = cam->targetSize();
-    const Vec2 usableLo{insets.x * size.x, insets.y * size.y};
-    const std::vector<Vec3> corners = AreaCorners();
     const Vec3 centre{(area.x + area.z) * 0.5f, 0, (area.y + area.w) * 0.5f};
     const float tanHalf = std::tan(cam->fieldOfView * 0.5f * (1.0f / kRadToDeg));
     // The camera's sideways moves shift what it sees about evenly, a little more near than far: a few
     // rounds settle what is left over.
     for (int round = 0;; ++round) {
-        std::vector<Vec2> need;  // how far left, or else how far down, each point must go
-        for (const Vec2& p : clear())
-            if (p.x > corner.x && p.y > corner.y) need.push_back(p - corner);
-        if (need.empty()) return true;
-        Vec2 lo, hi;
-        if (round == 4 || !ScreenBounds(*cam, corners, lo, hi)) break;
-        // As far left and down as the area can go and still show whole.
-        const Vec2 room = glm::max(lo - usableLo, Vec2(0));
-        // Going left by as much as one point needs clears every point that needs no more; those that
-        // need more go down instead. The shortest such move that keeps the area in view is taken.
-        std::sort(need.begin(), need.end(), [](Vec2 a, Vec2 b) { return a.x > b.x; });
-        Vec2 best{-1, -1};
-        float down = 0;  // the most any point needing to go further left must go down
-        for (std::size_t k = 0; k <= need.size(); ++k) {
-            const Vec2 move{k < need.size() ? need[k].x + 1 : 0.0f, down > 0 ? down + 1 : 0.0f};
-            if (move.x <= room.x && move.y <= room.y &&
-                (best.x < 0 || glm::dot(move, move) < glm::dot(best, best)))
-                best = move;
-            if (k < need.size()) down = std::max(down, need[k].y);
+        const std::vector<std::vector<Vec2>> kept = clear();
+        bool anyInside = false;
+        for (std::size_t i = 0; i < regions.size() && i < kept.size(); ++i)
+            for (const Vec2& p : kept[i])
+                if (const Vec2 d = Depth(regions[i].corner, regions[i].towards, p); d.x > 0 && d.y > 0)
+                    anyInside = true;
+        if (!anyInside) return true;
+        Vec2 roomLo, roomHi;
+        if (round == 4 || !Room(roomLo, roomHi)) break;
+        // For each region, its points by how far they reach into it across (whole pixels, rounded up): a
+        // move across leaves in it those reaching further than the move, and they must then clear it up or
+        // down. The cheapest move either clears a reach across (just past it) or stays put across.
+        struct Across {
+            const Region* region;
+            int deepest = std::numeric_limits<int>::min(), shallowest = std::numeric_limits<int>::max();
+            // From the deepest reach on: the tightest limit on towards.y * m.y of the points reaching at
+            // least that far.
+            std::vector<float> bound;
+        };
+        std::vector<Across> sides;
+        std::vector<float> moves{0};
+        for (std::size_t i = 0; i < regions.size() && i < kept.size(); ++i) {
+            Across a{&regions[i], std::numeric_limits<int>::min(), std::numeric_limits<int>::max(), {}};
+            std::vector<std::pair<int, float>> reaches;
+            for (const Vec2& p : kept[i]) {
+                const Vec2 d = Depth(a.region->corner, a.region->towards, p);
+                const int k = int(std::ceil(d.x));
+                reaches.push_back({k, -d.y});
+                a.deepest = std::max(a.deepest, k);
+                a.shallowest = std::min(a.shallowest, k);
+            }
+            if (reaches.empty()) continue;
+            a.bound.assign(std::size_t(a.deepest - a.shallowest + 1), std::numeric_limits<float>::max());
+            for (auto [k, b] : reaches) {
+                float& at = a.bound[std::size_t(a.deepest - k)];
+                at = std::min(at, b);
+            }
+            for (std::size_t j = 1; j < a.bound.size(); ++j)
+                a.bound[j] = std::min(a.bound[j], a.bound[j - 1]);
+            for (int k = a.shallowest; k <= a.deepest; ++k) moves.push_back(-a.region->towards.x * float(k));
+            sides.push_back(std::move(a));
         }
-        if (best.x < 0) break;
+        Vec2 best{0, 0};
+        bool found = false;
+        for (float mx : moves) {
+            if (mx < roomLo.x || mx > roomHi.x) continue;
+            float yLo = roomLo.y, yHi = roomHi.y;
+            for (const Across& a : sides) {
+                // Points still inside across after the move: reach + towards.x * mx > 0.
+                const float shift = a.region->towards.x * mx;
+                const int first = std::max(a.shallowest, int(std::floor(-shift)) + 1);
+                if (first > a.deepest) continue;
+                const float bound = a.bound[std::size_t(a.deepest - first)] - 1;  // towards.y * m.y <= bound
+                if (a.region->towards.y > 0)
+                    yHi = std::min(yHi, bound);
+                else
+                    yLo = std::max(yLo, -bound);
+            }
+            if (yLo > yHi) continue;
+            const Vec2 move{mx, std::clamp(0.0f, yLo, yHi)};
+            if (!found || glm::dot(move, move) < glm::dot(best, best)) best = move, found = true;
+        }
+        if (!found) break;
+        // What the camera sees moves the other way.
         const float d = glm::dot(centre - t.position(), t.forward());
         const float perPixel = 2 * d * tanHalf / std::max(1.0f, size.y);
-        t.setPosition(t.position() + t.right() * (best.x * perPixel) + t.up() * (best.y * perPixel));
+        t.setPosition(t.position() - t.right() * (best.x * perPixel) - t.up() * (best.y * perPixel));
     }
     t.setPosition(before);
     return false;
@@ -551,44 +695,111 @@ void PuzzleFraming::PlacePreview() {
     };
     // Nothing the child has to see or touch may lie under the card: the finished building on the stack
     // (the child watches the top shape while placing and turning it), the nets' faces where they wait
-    // and the library slots. The card gets smaller for them, down to a floor...
-    auto onScreen = [&](bool withBuilding) {
-        // Only what the largest card could reach matters.
-        const Vec2 reach = cornerFor(tallest);
-        std::vector<Vec2> out = KeptClearOnScreen(reach);
-        if (withBuilding)
-            for (Vec2 p : BuiltOnScreen(points))
-                if (p.x > reach.x && p.y > reach.y) out.push_back(p);
+    // and the library slots; nor under what else shows over the table now and then (a host peeking in).
+    // Where they would, the table moves aside as far as its area can go and still show whole (the library
+    // and its slots move with it) so the card can stay as large as it is meant to be; where it cannot go
+    // far enough, the card gets smaller, down to a floor, and the building may come second.
+    const std::vector<Region> overlaid = Overlaid(1);
+    const Vec3 fitted = transform().position();
+    Vec2 roomLo, roomHi;
+    // Only what a move within that room could bring under them matters.
+    const float reach =
+        Room(roomLo, roomHi) ? std::max({-roomLo.x, -roomLo.y, roomHi.x, roomHi.y}) + 2 : 2.0f;
+    auto relayout = [&] {
+        MoveFollowers();
+        SpreadNodes();
+        PlaceSlots();
+    };
+    // What must stay out of each region: the nets and slots; and out of the card's (the last), the building
+    // when asked.
+    auto keptClear = [&](const std::vector<Region>& regions, bool withBuilding) {
+        const std::vector<Vec2> common = KeptClearOnScreen(regions, reach);
+        std::vector<std::vector<Vec2>> out(regions.size(), common);
+        if (withBuilding && !out.empty()) {
+            const std::vector<Vec2> built = BuiltOnScreen(points);
+            out.back().insert(out.back().end(), built.begin(), built.end());
+        }
         return out;
     };
-    std::vector<Vec2> all = onScreen(true);
-    if (FirstUpRightOf(cornerFor(smallest), all)) {
-        // ...and where even the smallest card would cover them, the table moves away from the corner as
-        // far as its area can go and still show whole (the library and its slots move with it).
-        auto moved = [&](bool withBuilding) {
-            return [&, withBuilding] {
-                MoveFollowers();
-                SpreadNodes();
-                PlaceSlots();
-                return onScreen(withBuilding);
-            };
-        };
-        if (!MoveClearOf(cornerFor(smallest), moved(true))) MoveClearOf(cornerFor(smallest), moved(false));
-        all = moved(true)();
-        if (FirstUpRightOf(cornerFor(smallest), onScreen(false)))
-            log::Warning("PuzzleFraming on " + gameObject().path() + ": at " + std::to_string(int(size.x)) +
-                         "x" + std::to_string(int(size.y)) +
-                         " the picture card covers part of a net or a library slot; the area leaves no room "
-                         "to move them away");
-    }
-    float h = tallest;
-    if (FirstUpRightOf(cornerFor(h), all)) {
+    // The table moved (from where it fits) clear of a card `h` high, and of the overlays at their full
+    // size when asked; back where it fits when it cannot be.
+    auto clearFor = [&](float h, bool withBuilding, bool withOverlays) {
+        transform().setPosition(fitted);
+        std::vector<Region> regions = withOverlays ? overlaid : std::vector<Region>{};
+        regions.push_back({cornerFor(h), {1, 1}});
+        const bool cleared = MoveClearOf(regions, [&] {
+            relayout();
+            return keptClear(regions, withBuilding);
+        });
+        if (!cleared) relayout();
+        return cleared;
+    };
+    // The largest card the table can move clear of, or 0.
+    auto largest = [&](bool withBuilding, bool withOverlays) {
+        if (clearFor(tallest, withBuilding, withOverlays)) return tallest;
+        if (!clearFor(smallest, withBuilding, withOverlays)) return 0.0f;
+        float lo = smallest, hi = tallest;
+        for (int i = 0; i < 8; ++i) {
+            const float mid = 0.5f * (lo + hi);
+            (clearFor(mid, withBuilding, withOverlays) ? lo : hi) = mid;
+        }
+        clearFor(lo, withBuilding, withOverlays);
+        return lo;
+    };
+    // As large a card as leaves the nets, the slots and the building in view where the table now is; 0
+    // when even the smallest would cover some of them.
+    auto largestHere = [&] {
+        const std::vector<Vec2> all = keptClear({{cornerFor(tallest), {1, 1}}}, true).front();
+        if (!FirstUpRightOf(cornerFor(tallest), all)) return tallest;
+        if (FirstUpRightOf(cornerFor(smallest), all)) return 0.0f;
         float lo = smallest, hi = tallest;
         for (int i = 0; i < 24; ++i) {
             const float mid = 0.5f * (lo + hi);
             (FirstUpRightOf(cornerFor(mid), all) ? hi : lo) = mid;
         }
-        h = lo;
+        return lo;
+    };
+    // The table stays where it fits unless moving it makes the card noticeably larger, or is the only way
+    // to keep what the child needs out from under it.
+    constexpr float kWorthMoving = 1.04f;
+    float h = largestHere();
+    if (h < tallest) {
+        const float still = h;
+        h = largest(true, false);
+        if (h <= 0 || h < still * kWorthMoving) {
+            h = still;
+            transform().setPosition(fitted);
+            relayout();
+        }
+    }
+    // Overlays keep their full size where the table can make room for them as well as for that card;
+    // where that would cost the card some of its size, they get smaller instead (FitOverlays).
+    auto underOverlays = [&] {
+        if (overlaid.empty()) return false;
+        for (const Vec2& p : KeptClearOnScreen(overlaid, 1))
+            for (const Region& r : overlaid)
+                if (const Vec2 d = Depth(r.corner, r.towards, p); d.x > 0 && d.y > 0) return true;
+        return false;
+    };
+    if (h > 0 && underOverlays()) {
+        const Vec3 without = transform().position();
+        const float withOverlays = largest(true, true);
+        if (withOverlays > 0 && withOverlays >= h) {
+            h = withOverlays;
+        } else {
+            transform().setPosition(without);
+            relayout();
+        }
+    }
+    // Where the smallest card would still cover the building wherever the table goes, the nets and slots
+    // come first.
+    if (h <= 0) {
+        if (!clearFor(smallest, false, false))
+            log::Warning("PuzzleFraming on " + gameObject().path() + ": at " + std::to_string(int(size.x)) +
+                         "x" + std::to_string(int(size.y)) +
+                         " the picture card covers part of a net or a library slot; the area leaves no room "
+                         "to move them away");
+        h = std::max(largestHere(), smallest);
     }
     const float w = h * shape;
     previewCard_ = {size.x - w - margin, size.y - h - margin, w, h};

@@ -5,8 +5,10 @@
 // preview picture on a card in the top right corner: the building the child makes, seen from the side of
 // the table the child sits at, turned a little and from a little above, so its shapes and their stacking
 // order read at a glance. The card never hides what the child must see or touch (the nets where they wait,
-// the library slots, the finished building on the stack): it gets smaller for them, and where even its
-// smallest would cover them the table moves aside, as far as its area still shows whole.
+// the library slots, the finished building on the stack): the table moves aside for them, as far as its
+// area still shows whole, where that keeps the card noticeably larger, and otherwise the card gets smaller.
+// What else shows over the table now and then (the hosts peeking in at a bottom corner) covers no net or
+// slot either: the table moves out from under it, or it is told to get smaller.
 //
 // The fold turns 20 degrees per unit the finger rises above a hinge, so puzzle content is built at a
 // scale where a face is about three units long (kFaceScale): a face then closes with a drag of about its
@@ -20,6 +22,7 @@
 #include "common/core/Component.h"
 #include "common/core/Lifetime.h"
 #include "common/core/Types.h"
+#include "common/sprite/Anchor.h"
 
 namespace nf {
 
@@ -56,12 +59,26 @@ class PuzzleFraming : public Component {
 
     // Lays everything out for the present screen at once (also done whenever the screen changes).
     void Layout();
+    // Something drawn over the table now and then, such as a host peeking in at a bottom corner while it
+    // speaks. `box` says where it shows on the present screen at a share of its full size (pixels from the
+    // bottom left); it counts with everything between it and its nearest corner of the screen, and a small
+    // rim. No net where it waits and no library slot may lie under it: the table moves up, down or aside
+    // for it as far as its area still shows whole, and where that is not enough, `fit` is told how much of
+    // its size it may take (down to kSmallestOverlay). Told at every layout, and 1 when the framing goes.
+    struct Overlay {
+        std::function<Rect2(float share)> box;
+        std::function<void(float share)> fit;
+    };
+    static constexpr float kSmallestOverlay = 0.65f;
+    // Lays out again at once.
+    void KeepClearOf(std::vector<Overlay> overlays);
     // The card's pixel rectangle (x, y, width, height from the bottom left) after the last layout.
     Vec4 previewCard() const { return previewCard_; }
 
   protected:
     void Start() override;
     void Update() override;
+    void OnDestroy() override;
 
   private:
     void PlaceCamera();
@@ -79,13 +96,30 @@ class PuzzleFraming : public Component {
     // The triangles (world corners, three a triangle) of every net's faces lying flat where the net waits
     // as the puzzle starts; read once, at the first layout.
     void ReadStartingFaces();
-    // What the card must leave in view, as points on the screen close together along every edge: the
-    // nets' faces as they start and the library slots shown; only those above and right of `reach`.
-    std::vector<Vec2> KeptClearOnScreen(Vec2 reach) const;
-    // Moves the folding camera, never past where the area would leave the screen's usable part, until
-    // no point of `clear` lies above and to the right of `corner` (the card's lower left, with room).
-    // False when the area has no room for that.
-    bool MoveClearOf(Vec2 corner, const std::function<std::vector<Vec2>()>& clear);
+    // A part of the screen kept clear: everything beyond `corner` towards `towards` (1 or -1 across and
+    // up), as the picture card in the top right corner covers everything above and right of its lower left.
+    struct Region {
+        Vec2 corner;
+        Vec2 towards;
+    };
+    // The region of an overlay at `share` of its size, for the present screen; false when it shows nothing.
+    bool RegionOf(const Overlay& o, float share, Region& out) const;
+    // The regions of all overlays at `share` of their size.
+    std::vector<Region> Overlaid(float share) const;
+    // Tells each overlay how much of its size leaves the nets and slots in view where the table now is.
+    void FitOverlays();
+    // What must be left in view, as points on the screen close together along every edge: the nets'
+    // faces as they start and the library slots shown; only those within `reach` pixels of a region.
+    std::vector<Vec2> KeptClearOnScreen(const std::vector<Region>& regions, float reach) const;
+    // Moves the folding camera sideways (never nearer or further), never past where the area would leave
+    // the screen's usable part, until none of `regions` holds any of the points `clear` gives for it (one
+    // list a region, asked again after every move), by as little as it can. False, with the camera back
+    // where it was, when the area has no room for that.
+    bool MoveClearOf(const std::vector<Region>& regions,
+                     const std::function<std::vector<std::vector<Vec2>>()>& clear);
+    // How far the area can move on the screen and still show whole in its usable part: left and down (as
+    // negative figures), right and up.
+    bool Room(Vec2& lo, Vec2& hi) const;
 
     struct Spread {
         Ref<GameObject> node;
@@ -97,6 +131,7 @@ class PuzzleFraming : public Component {
     std::vector<Vec3> startingFaces_;
     bool startingFacesRead_ = false;
     std::vector<Vec4> slotsOnScreen_;  // lower left and upper right (pixels) of each slot shown
+    std::vector<Overlay> overlays_;
     Ref<GameObject> previewGround_;
     Vec2 laidOutFor_{0, 0};
     Vec4 previewCard_{0, 0, 0, 0};

@@ -14,6 +14,8 @@
 #include "common/sprite/SlicedSprite.h"
 #include "folding/Shape.h"
 #include "level/LevelManager.h"
+#include "level/Scaffolding.h"
+#include "level/ScaffoldingLine.h"
 #include "progress/GameData.h"
 #include "puzzles/Puzzle.h"
 #include "support/CaseName.h"
@@ -21,6 +23,7 @@
 #include "views/MultiShapeLevelView.h"
 #include "views/PuzzleFraming.h"
 #include "views/ShapeView.h"
+#include "voice/PeekingHost.h"
 
 namespace nf {
 namespace {
@@ -254,6 +257,29 @@ std::string FaceUnder(const Camera& table, Shape& net, Vec2 lo, Vec2 hi) {
     return "";
 }
 
+// The library slots that show a frame, where they lie on the screen.
+struct SlotOnScreen {
+    std::string path;
+    Vec2 lo, hi;
+};
+std::vector<SlotOnScreen> SlotsShown(World& world) {
+    std::vector<SlotOnScreen> out;
+    for (int k = 1; k <= 4; ++k) {
+        GameObject* slot = world.Find("Library/Slot" + std::to_string(k));
+        if (!slot) continue;
+        bool shown = false;
+        for (Transform* child : slot->transform().children())
+            shown = shown || child->gameObject().activeSelf();
+        SlotOnScreen s{slot->path(), {}, {}};
+        if (shown && SpriteOnScreen(world, *slot, s.lo, s.hi)) out.push_back(s);
+    }
+    return out;
+}
+
+bool Apart(Vec2 aLo, Vec2 aHi, Vec2 bLo, Vec2 bHi) {
+    return aHi.x <= bLo.x || aLo.x >= bHi.x || aHi.y <= bLo.y || aLo.y >= bHi.y;
+}
+
 class PictureCardClearTest : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(PictureCardClearTest, CoversNoNetNorSlotAtTheStart) {
@@ -296,16 +322,52 @@ TEST_P(PictureCardClearTest, CoversNoNetNorSlotAtTheStart) {
             EXPECT_TRUE(covered.empty()) << covered << " lies under the card (" << cardLo.x << "," << cardLo.y
                                          << " to " << cardHi.x << "," << cardHi.y << ")";
         }
-        for (int k = 1; k <= 4; ++k) {
-            GameObject* slot = world.Find("Library/Slot" + std::to_string(k));
-            if (!slot) continue;
-            bool shown = false;
-            for (Transform* child : slot->transform().children())
-                shown = shown || child->gameObject().activeSelf();
-            Vec2 lo, hi;
-            if (!shown || !SpriteOnScreen(world, *slot, lo, hi)) continue;
-            const bool apart = hi.x <= cardLo.x || lo.x >= cardHi.x || hi.y <= cardLo.y || lo.y >= cardHi.y;
-            EXPECT_TRUE(apart) << slot->path() << " lies under the card";
+        const std::vector<SlotOnScreen> slots = SlotsShown(world);
+        for (const SlotOnScreen& slot : slots)
+            EXPECT_TRUE(Apart(slot.lo, slot.hi, cardLo, cardHi)) << slot.path << " lies under the card";
+
+        // Nor do the hosts who peek in at a bottom corner while they speak: each says a line of its own, and
+        // its head's box over the whole peek (coming up, overshooting, swaying, settling) with a small rim
+        // leaves every net face and every slot in view.
+        auto* coach = world.FindObjectOfType<Scaffolding>();
+        if (!coach) continue;
+        const std::vector<PeekingHost*> hosts = world.FindObjectsOfType<PeekingHost>();
+        EXPECT_FALSE(hosts.empty()) << "the level's hosts";
+        for (PeekingHost* host : hosts) {
+            SCOPED_TRACE(host->speakerName() + " peeking in");
+            ScaffoldingLine said = ScaffoldingLine::NONE;
+            for (ScaffoldingLine line : Scaffolding::PlayableLines())
+                if (auto who = test::ShippedSpeakers().find(Name(line));
+                    said == ScaffoldingLine::NONE && who != test::ShippedSpeakers().end() &&
+                    who->second == host->speakerName())
+                    said = line;
+            ASSERT_NE(said, ScaffoldingLine::NONE) << "a line this host says";
+            coach->PlayLine(said);
+            Bounds head;
+            float highest = 0;
+            for (int i = 0; i < 90; ++i) {
+                world.Frame(1.0f / 60.0f);
+                if (host->peek() <= 0) continue;
+                highest = std::max(highest, host->peek());
+                Camera2D* ui = Camera2D::ForLayer(world, host->gameObject().layer());
+                const auto* sprite = host->GetComponent<SpriteBase>();
+                ASSERT_TRUE(ui && sprite);
+                const Rect2 b = sprite->bounds();
+                for (Vec2 c : {b.min, b.max, Vec2(b.min.x, b.max.y), Vec2(b.max.x, b.min.y)})
+                    head.Add(ui->WorldToScreen(host->transform().TransformPoint(Vec3(c, 0))));
+            }
+            coach->StopPlaying();
+            ASSERT_GT(highest, 0.95f) << "the host came all the way up";
+            const Vec2 rim(0.01f * screen.size.y);
+            const Vec2 lo = head.lo - rim, hi = head.hi + rim;
+            for (Shape* net : nets) {
+                const std::string covered = FaceUnder(*table, *net, lo, hi);
+                EXPECT_TRUE(covered.empty()) << covered << " lies under the host (" << lo.x << "," << lo.y
+                                             << " to " << hi.x << "," << hi.y << ")";
+            }
+            for (const SlotOnScreen& slot : slots)
+                EXPECT_TRUE(Apart(slot.lo, slot.hi, lo, hi)) << slot.path << " lies under the host";
+            for (int i = 0; i < 60 && host->peek() > 0; ++i) world.Frame(1.0f / 60.0f);
         }
     }
     GameData::paused = true;
@@ -379,6 +441,93 @@ TEST_P(PictureCardMoveTest, MovesTheTableAsideWhenTheCardCannotShrink) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, PictureCardMoveTest, ::testing::ValuesIn(kMoveCases), test::CaseName());
+
+// Something shown over the table now and then in a bottom corner (a host peeking in while it speaks)
+// covers no face either: the table moves out from under it where the area has room, and where it has
+// not, the overlay is told to take less of its size, down to its smallest (and a warning says when even
+// that covers a face).
+struct OverlayCase {
+    const char* name;
+    Vec2 screen;
+    Vec2 box;  // the overlay at its full size, parts of the screen's height, in the bottom right corner
+    bool tableMoves;
+    bool getsSmaller;
+    bool warns;
+};
+const OverlayCase kOverlayCases[] = {
+    {"NothingUnderItInAWindow", {1280, 720}, {0.05f, 0.05f}, false, false, false},
+    {"TableMovesOnAWidePhone", {2400, 1080}, {0.8f, 0.6f}, true, false, false},
+    {"SmallerOnATabletWithNoRoom", {2048, 1536}, {0.5f, 0.4f}, false, true, false},
+    {"TooBigEvenAtItsSmallest", {2048, 1536}, {1.2f, 0.9f}, false, true, true},
+};
+
+class PuzzleFramingOverlayTest : public ::testing::TestWithParam<OverlayCase> {};
+
+TEST_P(PuzzleFramingOverlayTest, KeepsTheNetOutFromUnderIt) {
+    const OverlayCase c = GetParam();
+    struct PausedAfter {
+        ~PausedAfter() { GameData::paused = true; }
+    } pausedAfter;
+    World world;
+    test::LogCapture log;
+    world.time().fixedStep = 1.0f / 60.0f;
+    auto* framing = OpenPuzzle(world, "Test Single", c.screen, 3);
+    ASSERT_TRUE(framing);
+    Camera* table = framing->GetComponent<Camera>();
+    const std::vector<Shape*> nets = NetsToFold(world);
+    ASSERT_TRUE(table && nets.size() == 1);
+    Transform& eye = framing->transform();
+    const Vec3 fitted = eye.position();
+
+    // The overlay grows from the screen's bottom right corner.
+    auto boxAt = [&](float share) {
+        const Vec2 size = c.box * c.screen.y * share;
+        return Rect2{{c.screen.x - size.x, 0}, {c.screen.x, size.y}};
+    };
+    std::vector<float> told;
+    framing->KeepClearOf({{boxAt, [&](float share) { told.push_back(share); }}});
+    ASSERT_FALSE(told.empty()) << "told at once";
+    const float share = told.back();
+    const Rect2 box = boxAt(share);
+    const Vec3 moved = eye.position();
+
+    EXPECT_EQ(glm::length(moved - fitted) > 1e-3f, c.tableMoves);
+    EXPECT_NEAR(glm::dot(moved - fitted, eye.forward()), 0.0f, 1e-3f) << "sideways only";
+    if (c.getsSmaller) {
+        EXPECT_LT(share, 1.0f);
+        EXPECT_GE(share, PuzzleFraming::kSmallestOverlay);
+    } else {
+        EXPECT_EQ(share, 1.0f);
+    }
+    EXPECT_EQ(log.Contains("covers part of a net or a library slot even at its smallest"), c.warns);
+    if (!c.warns) {
+        const std::string covered = FaceUnder(*table, *nets[0], box.min, box.max);
+        EXPECT_EQ(covered, "") << covered << " lies under the overlay";
+    }
+    // The area still shows whole in the part of the screen kept for it.
+    const Vec4 in = framing->insets;
+    for (float y : {0.0f, framing->areaHeight})
+        for (float x : {framing->area.x, framing->area.z})
+            for (float z : {framing->area.y, framing->area.w}) {
+                const Vec3 p = table->WorldToScreenPoint({x, y, z});
+                EXPECT_GE(p.x, in.x * c.screen.x - 1);
+                EXPECT_GE(p.y, in.y * c.screen.y - 1);
+                EXPECT_LE(p.x, (1 - in.z) * c.screen.x + 1);
+                EXPECT_LE(p.y, (1 - in.w) * c.screen.y + 1);
+            }
+    // The picture card still covers nothing either.
+    Vec2 cardLo, cardHi;
+    ASSERT_TRUE(SpriteOnScreen(world, *framing->previewFrame, cardLo, cardHi));
+    EXPECT_EQ(FaceUnder(*table, *nets[0], cardLo, cardHi), "");
+
+    // Gone with its puzzle, the framing gives the overlay back its whole size.
+    world.Destroy(&framing->gameObject());
+    world.Frame(1.0f / 60.0f);
+    EXPECT_EQ(told.back(), 1.0f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PuzzleFramingOverlayTest, ::testing::ValuesIn(kOverlayCases),
+                         test::CaseName());
 
 std::vector<std::string> EveryPuzzleScene() {
     std::vector<std::string> all;
