@@ -145,4 +145,6 @@ void Scaffolding::PlaySomethingPositive() {
     PlayLine(kPositive[std::size_t(i)]);
 }
 
+void Scaffolding::SeedLineChoice(std::uint32_t seed) { Dice().seed(seed); }
+
 }  // namespace nf

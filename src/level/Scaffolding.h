@@ -8,6 +8,7 @@
 // help panel's own pictures, so no host comes up for them.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -29,6 +30,8 @@ class Scaffolding : public Component {
     void StopPlaying();
     void PlayNextBuilding();
     void PlaySomethingPositive();
+    // Makes the choice of praise repeat from run to run (two runs of the same touches say the same lines).
+    static void SeedLineChoice(std::uint32_t seed);
 
     // Every line some part of the game plays from the level scene (the help lines arrive with the help).
     static const std::vector<ScaffoldingLine>& PlayableLines();

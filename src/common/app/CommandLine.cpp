@@ -22,6 +22,8 @@ const char* CommandLineHelp() {
            "  --msaa N              smooth the edges of solids with N samples a pixel (2, 4 or 8), or not\n"
            "                        at all (0); by default one sample and a smoothing pass over the edges,\n"
            "                        which costs a slow device far less\n"
+           "  --no-reuse            draw every frame in full: nothing still is kept and copied back (for\n"
+           "                        chasing a drawing fault; the pictures are the same, only slower)\n"
            "  --fullscreen          start in full screen (F11 toggles)\n"
            "  --no-audio            play silently\n"
            "  --capture-audio FILE  write everything the game plays to a WAV file\n"
@@ -111,6 +113,8 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
             cl.platform.fullscreen = true;
         else if (a == "--no-audio")
             cl.platform.audio = false;
+        else if (a == "--no-reuse")
+            cl.platform.reuseStillFrames = false;
         else if (a == "--capture-audio") {
             if (!value(cl.captureAudio)) return std::nullopt;
         } else if (a == "--data-dir") {

@@ -28,6 +28,9 @@ struct PlatformOptions {
     bool audio = true;  // false: the null audio device, even when hardware exists
     // Multisampling of the frame; -1: none, and the edges of solids smoothed by a pass (FrameSamples.h).
     int frameSamples = -1;
+    // false: every frame is drawn in full, nothing still is kept and copied back and nothing under the
+    // fader's box is left out (for tests and for chasing a drawing fault); the pictures are the same.
+    bool reuseStillFrames = true;
     std::string title = "netfold";
 
     // An off-screen frame of that size without sound: what tests, benchmarks and tools draw into.

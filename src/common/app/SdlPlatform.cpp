@@ -216,6 +216,7 @@ bool SdlPlatform::Open(std::string& error) {
 
     renderer_ = std::make_unique<gl::GlRenderer>();
     if (!renderer_->Init(options_.frameSamples, error)) return false;
+    renderer_->SetReuseStillFrames(options_.reuseStillFrames);
     Vec2 size = drawableSize();
     const FrameSmoothing smoothing = renderer_->smoothing();
     log::Info(std::string("Video: ") + SDL_GetCurrentVideoDriver() + ", " + std::to_string(int(size.x)) +

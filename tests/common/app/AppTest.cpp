@@ -11,7 +11,7 @@ TEST(CommandLineTest, ReadsEveryOption) {
     std::string error;
     auto cl = ParseCommandLine({"--headless", "--scene", "Fold Sandbox", "--frames", "120", "--script",
                                 "s.txt", "--fixed-step", "0.02", "--screenshots", "shots", "--size",
-                                "640x360", "--data-dir", "/tmp/x", "--no-audio", "--msaa", "0"},
+                                "640x360", "--data-dir", "/tmp/x", "--no-audio", "--msaa", "0", "--no-reuse"},
                                error);
     ASSERT_TRUE(cl) << error;
     EXPECT_EQ(cl->platform.mode, PlatformMode::Headless);
@@ -23,7 +23,9 @@ TEST(CommandLineTest, ReadsEveryOption) {
     EXPECT_EQ(cl->platform.height, 360);
     EXPECT_FALSE(cl->platform.audio);
     EXPECT_EQ(cl->platform.frameSamples, 0);
+    EXPECT_FALSE(cl->platform.reuseStillFrames);
     EXPECT_LT(ParseCommandLine({}, error)->platform.frameSamples, 0) << "the game's default";
+    EXPECT_TRUE(ParseCommandLine({}, error)->platform.reuseStillFrames) << "the game's default";
     auto headless = ParseCommandLine({"--headless"}, error);
     EXPECT_FLOAT_EQ(headless->fixedStep, 1.0f / 60.0f) << "headless runs repeat exactly";
 }

@@ -485,6 +485,9 @@ struct GlRenderer::Impl {
     std::unordered_map<std::uint64_t, GpuTexture> textures;
     std::unordered_set<std::uint64_t> reportedBadMeshes, reportedBadTextures;
     std::uint64_t frame = 0;
+    // false: every camera draws every frame (no kept views or frames, nothing left out under a cover,
+    // pictures redrawn each frame): the same pixels, which is what that is checked against.
+    bool reuse = true;
     GLsync previousFrameDone = nullptr;
     RenderReport report;
     std::array<std::vector<std::uint8_t>, 2> mipScratch;  // one level read while the next is written
@@ -1905,7 +1908,7 @@ struct GlRenderer::Impl {
             Signature sig;
             for (const CameraPass& p : group.passes) sig.Add(p.signature);
             const Camera& lead = *group.passes.front().cam;
-            bool draw = !g.drawn || sig.h != g.signature;
+            bool draw = !g.drawn || sig.h != g.signature || !reuse;
             if (lead.targetRedraw == TargetRedraw::EveryFrame) draw = true;
             if (lead.targetRedraw == TargetRedraw::AtInterval && g.drawn &&
                 now - g.drawnAt < lead.targetRedrawInterval)
@@ -2039,7 +2042,7 @@ struct GlRenderer::Impl {
         // So do the see-through pictures its own camera lays before it (the level's buttons under the box):
         // they write no depth, so what comes after the cover looks the same without them, and their
         // pictures reach the GPU only once they can be seen, after the last scene's have gone.
-        for (std::size_t i = screen.size(); i-- > 0;) {
+        for (std::size_t i = reuse ? screen.size() : 0; i-- > 0;) {
             std::size_t coverAt = kNoCover;
             if (!CoversFrame(screen[i], w, h, &coverAt)) continue;
             if (coverAt != kNoCover) {
@@ -2067,7 +2070,7 @@ struct GlRenderer::Impl {
         KeptFrame& still = keptFrames[&world];
         still.lastDrawn = frame;
         const std::uint64_t frameSignature = FrameSignature(screen, picturesRedrawn);
-        if (still.shown == frameSignature) {
+        if (reuse && still.shown == frameSignature) {
             CopyBackFrame(still);
             FinishRenderWorld(world);
             return;
@@ -2103,7 +2106,7 @@ struct GlRenderer::Impl {
             for (auto& [cam, k] : keptViews) Release(k);
             keptViews.clear();
         }
-        for (std::size_t i = 0; i < multisampled && !frameKept; ++i) {
+        for (std::size_t i = 0; reuse && i < multisampled && !frameKept; ++i) {
             if (!MayKeep(screen, i, multisampled)) continue;
             KeptView& k = keptViews[screen[i].cam];
             if (k.camera.get() != screen[i].cam) {  // new, or another camera where a gone one was
@@ -2155,7 +2158,7 @@ struct GlRenderer::Impl {
         for (auto [i, signature] : toKeep) Keep(screen[i], keptViews[screen[i].cam], signature);
         for (std::size_t i = multisampled; i < screen.size(); ++i)
             DrawPass(screen[i], laterFbo(screen[i]), 0);
-        if (still.previous == frameSignature) {
+        if (reuse && still.previous == frameSignature) {
             const double start = NowMs();
             Resolve();
             report.resolveMs += NowMs() - start;
@@ -2264,6 +2267,8 @@ bool GlRenderer::Init(int samples, std::string& error) {
     }
     return true;
 }
+
+void GlRenderer::SetReuseStillFrames(bool reuse) { impl_->reuse = reuse; }
 
 void GlRenderer::RenderWorld(World& world, int width, int height) {
     impl_->RenderWorld(world, width, height);

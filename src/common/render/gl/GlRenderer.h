@@ -32,6 +32,10 @@ class GlRenderer {
     // FrameSamples.h); less is used when the driver offers less.
     bool Init(int samples, std::string& error);
 
+    // Whether what stands still is kept and copied back rather than drawn again (on by default); off, every
+    // frame is drawn in full, for tests comparing the two and for chasing a drawing fault.
+    void SetReuseStillFrames(bool reuse);
+
     // Draws every enabled camera of the world into a frame of this size: cameras drawing into textures
     // first, then those drawing on the screen, each group by depth.
     void RenderWorld(World& world, int width, int height);
