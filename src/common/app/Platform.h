@@ -71,6 +71,12 @@ class Platform {
     // Showing a frame waits for the display's refresh, which paces the game by itself.
     virtual bool vsyncPaced() const { return false; }
     virtual void ToggleFullscreen() {}
+    // Gives an off-screen frame a new size, as a window's user or a turned device does; false where the
+    // platform cannot (a window is sized by its user, a headless run draws nothing).
+    virtual bool ResizeOffscreen(int width, int height) {
+        (void)width, (void)height;
+        return false;
+    }
     // The folder where the game keeps the child's progress (created if needed), ending in '/'.
     virtual std::string UserDataFolder() const = 0;
     virtual AudioDevice* audio() = 0;

@@ -102,6 +102,7 @@ class SdlPlatform final : public Platform {
     void Sleep(double seconds) override;
     bool vsyncPaced() const override { return vsync_; }
     void ToggleFullscreen() override;
+    bool ResizeOffscreen(int width, int height) override;
     std::string UserDataFolder() const override;
     AudioDevice* audio() override { return nullptr; }
 
@@ -352,6 +353,13 @@ void SdlPlatform::Render(World& world) {
         SDL_GL_SwapWindow(window_);
     }
     renderer_->FinishFrame();
+}
+
+bool SdlPlatform::ResizeOffscreen(int width, int height) {
+    if (options_.mode != PlatformMode::Offscreen || width < 1 || height < 1) return false;
+    SDL_SetWindowSize(window_, width, height);
+    const Vec2 size = drawableSize();
+    return int(size.x) == width && int(size.y) == height;
 }
 
 bool SdlPlatform::ReadPixels(std::vector<std::uint8_t>& rgba, int& width, int& height) {

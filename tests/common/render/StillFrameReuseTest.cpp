@@ -133,6 +133,17 @@ void TimerTicking(Play& p) {
     p.Seconds(3.5f);
 }
 
+void ResizeMidPuzzle(Play& p) {
+    ASSERT_TRUE(p.OpenPuzzle(1, 1));
+    p.Seconds(1.0f);  // long enough for the still puzzle to be kept
+    // A phone turned to a wider shape and back: the same puzzle, framed again for each.
+    ASSERT_TRUE(p.platform.ResizeOffscreen(kWidth + 160, kHeight - 40))
+        << "the off-screen frame keeps its size";
+    p.Seconds(1.0f);
+    ASSERT_TRUE(p.platform.ResizeOffscreen(kWidth, kHeight));
+    p.Seconds(0.5f);
+}
+
 void TitleInfo(Play& p) {
     ASSERT_TRUE(p.Open("title"));
     p.Seconds(1.5f);
@@ -276,6 +287,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"ThePauseOverlayOpeningOverAPuzzle", PauseOverPuzzle},
                       Case{"TheHelpOverlayOpeningOverAPuzzle", HelpOverPuzzle},
                       Case{"TheTimerTickingWhileNothingElseMoves", TimerTicking},
+                      Case{"TheScreenChangingSizeMidPuzzle", ResizeMidPuzzle},
                       Case{"TheTitleWithItsInfoPanel", TitleInfo},
                       Case{"TheSubLevelSelectStillAndTurning", SubLevelSelectTurning},
                       Case{"TheIntroMoviePlaying", IntroMovie},
