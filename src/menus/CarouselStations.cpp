@@ -120,7 +120,7 @@ class PuzzleBuildings {
     }
 
     std::shared_ptr<const Read> Get(const std::string& path) {
-        const Stamp stamp = StampOf(path);
+        const FileStamp stamp = FileStamp::Of(path);
         std::promise<std::shared_ptr<const Read>> reading;
         std::shared_future<std::shared_ptr<const Read>> read;
         bool mine = false;
@@ -147,26 +147,10 @@ class PuzzleBuildings {
     }
 
   private:
-    struct Stamp {
-        bool known = false;
-        std::uintmax_t size = 0;
-        std::filesystem::file_time_type written{};
-        bool operator==(const Stamp& o) const {
-            return known == o.known && size == o.size && written == o.written;
-        }
-    };
     struct Entry {
-        Stamp stamp;
+        FileStamp stamp;
         std::shared_future<std::shared_ptr<const Read>> read;
     };
-    static Stamp StampOf(const std::string& path) {
-        Stamp s;
-        std::error_code sizeError, timeError;
-        s.size = std::filesystem::file_size(path, sizeError);
-        s.written = std::filesystem::last_write_time(path, timeError);
-        s.known = !sizeError && !timeError;
-        return s;
-    }
     std::mutex mutex_;
     std::unordered_map<std::string, Entry> entries_;
 };

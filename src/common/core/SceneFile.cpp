@@ -17,6 +17,16 @@
 #include "common/core/World.h"
 
 namespace nf {
+
+FileStamp FileStamp::Of(const std::string& path) {
+    FileStamp s;
+    std::error_code sizeError, timeError;
+    s.size = std::filesystem::file_size(path, sizeError);
+    s.written = std::filesystem::last_write_time(path, timeError);
+    s.known = !sizeError && !timeError;
+    return s;
+}
+
 namespace {
 
 std::map<std::string, PrefabSource>& prefabSources() {
@@ -114,7 +124,7 @@ class ParsedFiles {
     // The parsed file; read and parsed now when not here. `keep`: remember it for the next use (prefabs);
     // otherwise a copy parsed ahead is handed over and forgotten.
     ParsedFile Get(const std::string& path, bool keep) {
-        const Stamp stamp = StampOf(path);
+        const FileStamp stamp = FileStamp::Of(path);
         {
             std::lock_guard<std::mutex> lock(mutex_);
             if (Entry* e = Current(path, stamp)) {
@@ -130,7 +140,7 @@ class ParsedFiles {
 
     // Reads and parses a file for a load still to come (on the worker), and gives it to look into.
     ParsedFile ParseAhead(const std::string& path, bool keep) {
-        const Stamp stamp = StampOf(path);
+        const FileStamp stamp = FileStamp::Of(path);
         {
             std::lock_guard<std::mutex> lock(mutex_);
             if (Entry* e = Current(path, stamp)) {
@@ -144,16 +154,8 @@ class ParsedFiles {
     }
 
   private:
-    struct Stamp {
-        bool known = false;
-        std::uintmax_t size = 0;
-        std::filesystem::file_time_type written{};
-        bool operator==(const Stamp& o) const {
-            return known == o.known && size == o.size && written == o.written;
-        }
-    };
     struct Entry {
-        Stamp stamp;
+        FileStamp stamp;
         ParsedFile file;
         bool kept = false;
     };
@@ -161,18 +163,9 @@ class ParsedFiles {
     static constexpr std::size_t kAheadKept = 4;
 
     // The entry of the file as it is on disk now, if any; with the lock held.
-    Entry* Current(const std::string& path, const Stamp& stamp) {
+    Entry* Current(const std::string& path, const FileStamp& stamp) {
         auto it = entries_.find(path);
         return it != entries_.end() && stamp.known && it->second.stamp == stamp ? &it->second : nullptr;
-    }
-
-    static Stamp StampOf(const std::string& path) {
-        Stamp s;
-        std::error_code sizeError, timeError;
-        s.size = std::filesystem::file_size(path, sizeError);
-        s.written = std::filesystem::last_write_time(path, timeError);
-        s.known = !sizeError && !timeError;
-        return s;
     }
 
     static ParsedFile ReadAndParse(const std::string& path) {
@@ -184,7 +177,7 @@ class ParsedFiles {
         return f;
     }
 
-    void Store(const std::string& path, const Stamp& stamp, ParsedFile file, bool keep) {
+    void Store(const std::string& path, const FileStamp& stamp, ParsedFile file, bool keep) {
         if (!stamp.known) return;
         std::lock_guard<std::mutex> lock(mutex_);
         Entry& e = entries_[path];

@@ -17,6 +17,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -30,6 +32,16 @@ namespace nf {
 class GameObject;
 class Scene;
 class World;
+
+// A file's size and time of writing: a file read and kept is used again only while its stamp is the same
+// (a designer's edit, or a new build of the content, makes it read again).
+struct FileStamp {
+    bool known = false;  // false when the file could not be looked at (then nothing kept is trusted)
+    std::uintmax_t size = 0;
+    std::filesystem::file_time_type written{};
+    bool operator==(const FileStamp&) const = default;
+    static FileStamp Of(const std::string& path);
+};
 
 // What one scene file (with the prefabs it pulls in) may hold. Beyond these a file is not a scene a
 // designer wrote; what exceeds them is reported and left out, and the rest still loads.
