@@ -133,6 +133,21 @@ void TimerTicking(Play& p) {
     p.Seconds(3.5f);
 }
 
+void HintWhileWaiting(Play& p) {
+    LevelManager* m = p.OpenPuzzle(1, 1);
+    Shape* net = m && m->levelView ? m->levelView->shape.get() : nullptr;
+    ASSERT_TRUE(net);
+    // Untouched for a while, a face that can fold flashes its colour.
+    auto flashing = [&] {
+        for (const auto& f : net->folds)
+            if (f && f->flashing) return true;
+        return net->flashing;
+    };
+    for (int i = 0; i < 15 * 60 && !flashing(); ++i) p.bot.Frame();
+    ASSERT_TRUE(flashing()) << "no hint came";
+    p.Seconds(1.5f);
+}
+
 void ResizeMidPuzzle(Play& p) {
     ASSERT_TRUE(p.OpenPuzzle(1, 1));
     p.Seconds(1.0f);  // long enough for the still puzzle to be kept
@@ -287,6 +302,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"ThePauseOverlayOpeningOverAPuzzle", PauseOverPuzzle},
                       Case{"TheHelpOverlayOpeningOverAPuzzle", HelpOverPuzzle},
                       Case{"TheTimerTickingWhileNothingElseMoves", TimerTicking},
+                      Case{"AHintFlashingAFaceWhileTheChildWaits", HintWhileWaiting},
                       Case{"TheScreenChangingSizeMidPuzzle", ResizeMidPuzzle},
                       Case{"TheTitleWithItsInfoPanel", TitleInfo},
                       Case{"TheSubLevelSelectStillAndTurning", SubLevelSelectTurning},
