@@ -199,6 +199,7 @@ void FaderSceneChange(Play& p) {
 struct Case {
     const char* name;
     void (*play)(Play&);
+    int frameSamples = -1;  // as in PlatformOptions: -1 the game's one sample and smoothing pass
 };
 
 std::uint64_t Hash(const std::vector<std::uint8_t>& rgba) {
@@ -223,7 +224,7 @@ struct Drawn {
 
 Drawn PlayOnce(const Case& c, bool reuse, const std::set<std::size_t>& keep = {}) {
     Drawn run;
-    PlatformOptions options = PlatformOptions::OffscreenSilent(kWidth, kHeight);
+    PlatformOptions options = PlatformOptions::OffscreenSilent(kWidth, kHeight, c.frameSamples);
     options.reuseStillFrames = reuse;
     std::unique_ptr<Platform> platform;
     {
@@ -298,6 +299,7 @@ TEST_P(StillFrameReuseTest, EveryFrameLooksExactlyAsWhenDrawnInFull) {
 INSTANTIATE_TEST_SUITE_P(
     Scenes, StillFrameReuseTest,
     ::testing::Values(Case{"Level1_1AFaceLiftedAndLetGoThenTheNetFoldedShutAndCheered", FoldCube},
+                      Case{"Level1_1WithFourSamplesAPixel", FoldCube, 4},
                       Case{"Level4_1NetsFoldedAndTheShapesCarriedOntoTheStack", BuildLevel4},
                       Case{"ThePauseOverlayOpeningOverAPuzzle", PauseOverPuzzle},
                       Case{"TheHelpOverlayOpeningOverAPuzzle", HelpOverPuzzle},
