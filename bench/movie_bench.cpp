@@ -1,9 +1,9 @@
 // Movie playback on the off-screen renderer at 1280x720, measured in the same run: the frame while a movie
-// plays next to the empty frame (one camera clearing the screen), both paced at 60 Hz as the game runs
-// them, and the time from asking for a movie to its first picture drawn, for the intro the build films
-// (content/intro_large.mp4) and a 30-s clip this bench makes with the ffmpeg CLI. For comparison, what
-// starting cost when the first picture and the whole sound were decoded on the spot.
-// Goals: a playback frame at most 1.5 times the empty frame; a 30-s clip starts in under 20 ms.
+// plays next to the empty frame (one camera clearing the screen, drawn every frame), both paced at 60 Hz as
+// the game runs them, and the time from asking for a movie to its first picture drawn, for the intro the
+// build films (content/intro_large.mp4) and a 30-s clip this bench makes with the ffmpeg CLI. For comparison,
+// what starting cost when the first picture and the whole sound were decoded on the spot. Goals: a playback
+// frame at most 1.5 times the empty frame; a 30-s clip starts in under 20 ms.
 //
 //     movie_bench [--size WxH]   default 1280x720, where the intro is shown pixel for pixel; at other sizes
 //                                the picture is scaled to the screen
@@ -87,12 +87,15 @@ const Texture* MovieTexture(World& w) {
 
 // `frames` frames at 60 Hz; the time each one takes, and (with `newPicture` and `samePicture`) the time
 // of those that brought a new picture of the movie and of those that showed the last one again.
+// `drawEveryFrame`: a camera of a world that stands still (the empty frame), kept drawn.
 std::vector<double> PacedFrames(World& w, int frames, std::vector<double>* newPicture = nullptr,
-                                std::vector<double>* samePicture = nullptr) {
+                                std::vector<double>* samePicture = nullptr,
+                                Camera* drawEveryFrame = nullptr) {
     std::vector<double> busy;
     auto next = Clock::now();
     for (int i = 0; i < frames; ++i) {
         next += std::chrono::microseconds(16667);
+        if (drawEveryFrame) KeepDrawing(*drawEveryFrame);
         const Texture* before = MovieTexture(w);
         const std::uint64_t version = before ? before->version : 0;
         const auto start = Clock::now();
@@ -217,8 +220,9 @@ int main(int argc, char** argv) {
     {
         std::unique_ptr<World> holder;
         World& w = MakeWorld(holder);
-        PacedFrames(w, 30);
-        empty = PacedFrames(w, 300);
+        Camera* cam = w.FindObjectOfType<Camera>();
+        PacedFrames(w, 30, nullptr, nullptr, cam);
+        empty = PacedFrames(w, 300, nullptr, nullptr, cam);
     }
     double load[1] = {-1};
     getloadavg(load, 1);

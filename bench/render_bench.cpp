@@ -45,8 +45,8 @@ Camera* AddCamera(World& w) {
     return cam;
 }
 
-void BuildScene(World& w) {
-    AddCamera(w);
+Camera* BuildScene(World& w) {
+    Camera* cam = AddCamera(w);
     const Color palette[] = {{0.95f, 0.35f, 0.3f},
                              {0.3f, 0.7f, 0.95f},
                              {0.98f, 0.8f, 0.25f},
@@ -72,11 +72,14 @@ void BuildScene(World& w) {
         r->transform().setPosition({float(i) * 3 - 4.5f, 2, -4});
         r->transform().setLocalScale({2.5f, 2.5f, 1});
     }
+    return cam;
 }
 
-void Frame(benchmark::State& state, World& w) {
+// A still scene, drawn every frame as if it moved (the game would copy it back from the frame before).
+void Frame(benchmark::State& state, World& w, Camera& cam) {
     int width = 0, height = 0;
     for (auto _ : state) {
+        KeepDrawing(cam);
         gPlatform->Render(w);
         gPlatform->ReadPixels(gPixels, width, height);
         benchmark::DoNotOptimize(gPixels.data());
@@ -85,15 +88,14 @@ void Frame(benchmark::State& state, World& w) {
 
 void EmptyFrame(benchmark::State& state) {
     World w;
-    AddCamera(w);
-    Frame(state, w);
+    Frame(state, w, *AddCamera(w));
 }
 
 void SceneFrame(benchmark::State& state) {
     World w;
-    BuildScene(w);
+    Camera* cam = BuildScene(w);
     gPlatform->Render(w);  // uploads happen once, not per frame
-    Frame(state, w);
+    Frame(state, w, *cam);
 }
 
 // The demo scene as the play command shows it: lit solids, the ground, sprites, text and buttons, with
@@ -119,7 +121,8 @@ void DemoFrame(benchmark::State& state) {
 }
 
 // The sub-level select of level 3 (the first two levels finished), settled; with `turning`, the carousel
-// turns one net every second, so the panel's picture changes as a child would make it change.
+// turns one net every second, so the panel's picture changes as a child would make it change. Still, it
+// is copied back from the frame before, as in the game.
 void SubLevelSelect(benchmark::State& state, bool turning) {
     BenchProgressUpTo(2);
     World w;

@@ -76,15 +76,13 @@ struct FrameParts {
 } gLast;
 
 // One whole frame; its milliseconds, and the part spent in the game's logic.
-// The yardsticks (the empty frame, the tiny solid) are drawn every frame, as they were before still frames
-// were copied back: their camera's background changes each frame by less than one step of a pixel's
-// colour, so the picture stays the same but is never taken for a still one.
+// The yardsticks (the empty frame, the tiny solid), drawn every frame though they stand still.
 std::vector<std::pair<World*, Camera*>> gDrawnEveryFrame;
 
 double Frame(World& w, double* logicMs = nullptr) {
     int width = 0, height = 0;
     for (auto [world, cam] : gDrawnEveryFrame)
-        if (world == &w) cam->backgroundColor.b = cam->backgroundColor.b == 0.4700f ? 0.4705f : 0.4700f;
+        if (world == &w) KeepDrawing(*cam);
     const double start = NowMs();
     w.Frame(1.0f / 60.0f);
     const double logic = NowMs();
