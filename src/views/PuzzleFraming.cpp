@@ -110,19 +110,11 @@ void FitView(Camera& cam, const std::vector<Vec3>& cornersOfTriangles, Vec2 lo, 
     place(far);
 }
 
-Mat4 PoseMatrix(Vec3 position, Quat rotation, Vec3 scale) {
-    Mat4 m = glm::mat4_cast(rotation);
-    m[0] *= scale.x;
-    m[1] *= scale.y;
-    m[2] *= scale.z;
-    m[3] = Vec4(position, 1.0f);
-    return m;
-}
-
 // A node's pose relative to its parent, with a face of a net turned flat.
 Mat4 FlatLocalMatrix(const Transform& t) {
     const Fold* face = t.gameObject().GetComponent<Fold>();
-    return face ? PoseMatrix(t.localPosition(), face->unfoldedRotation, t.localScale()) : t.localMatrix();
+    return face ? Transform::PoseMatrix(t.localPosition(), face->unfoldedRotation, t.localScale())
+                : t.localMatrix();
 }
 
 // The triangles of the models at and below `node` (which stands at `world`), every face of a net flat.
@@ -416,12 +408,13 @@ void PuzzleFraming::ReadStartingFaces() {
                 const Quat rotation =
                     parent ? glm::inverse(parent->rotation()) * at.rotation() : at.rotation();
                 viewWorld = (parent ? parent->worldMatrix() : Mat4(1.0f)) *
-                            PoseMatrix(position, rotation, at.localScale());
+                            Transform::PoseMatrix(position, rotation, at.localScale());
             }
             const Transform* netParent = net->transform().parent();
-            const Mat4 netLocal = view->didSetup ? PoseMatrix(view->netStartPosition, view->netStartRotation,
+            const Mat4 netLocal = view->didSetup
+                                      ? Transform::PoseMatrix(view->netStartPosition, view->netStartRotation,
                                                               view->netStartScale)
-                                                 : net->transform().localMatrix();
+                                      : net->transform().localMatrix();
             const Mat4 viewToParent = netParent ? glm::inverse(v.worldMatrix()) * netParent->worldMatrix()
                                                 : glm::inverse(v.worldMatrix());
             addNet(*net, viewWorld * viewToParent * netLocal);

@@ -376,6 +376,20 @@ TEST_P(PictureCardClearTest, CoversNoNetNorSlotAtTheStart) {
 // Where even the smallest card would cover a net, the table moves aside from the card's corner instead:
 // sideways only, so every face keeps its size, and never so far that the table's area leaves the part of
 // the screen kept for it. A card too big for any such move stays where it is and says so.
+// Every corner of the framing's table area lies in the part of the screen kept for it (within a pixel).
+void ExpectAreaWithinInsets(const PuzzleFraming& framing, const Camera& table, Vec2 screen) {
+    const Vec4 in = framing.insets;
+    for (float y : {0.0f, framing.areaHeight})
+        for (float x : {framing.area.x, framing.area.z})
+            for (float z : {framing.area.y, framing.area.w}) {
+                const Vec3 p = table.WorldToScreenPoint({x, y, z});
+                EXPECT_GE(p.x, in.x * screen.x - 1);
+                EXPECT_GE(p.y, in.y * screen.y - 1);
+                EXPECT_LE(p.x, (1 - in.z) * screen.x + 1);
+                EXPECT_LE(p.y, (1 - in.w) * screen.y + 1);
+            }
+}
+
 struct MoveCase {
     const char* name;
     Vec2 screen;
@@ -428,16 +442,7 @@ TEST_P(PictureCardMoveTest, MovesTheTableAsideWhenTheCardCannotShrink) {
     const Vec3 look = eye.forward();
     EXPECT_NEAR(glm::dot(moved - fitted, look), 0.0f, 1e-3f);
     // The area still shows whole in the part of the screen kept for it.
-    const Vec4 in = framing->insets;
-    for (float y : {0.0f, framing->areaHeight})
-        for (float x : {framing->area.x, framing->area.z})
-            for (float z : {framing->area.y, framing->area.w}) {
-                const Vec3 p = table->WorldToScreenPoint({x, y, z});
-                EXPECT_GE(p.x, in.x * c.screen.x - 1);
-                EXPECT_GE(p.y, in.y * c.screen.y - 1);
-                EXPECT_LE(p.x, (1 - in.z) * c.screen.x + 1);
-                EXPECT_LE(p.y, (1 - in.w) * c.screen.y + 1);
-            }
+    ExpectAreaWithinInsets(*framing, *table, c.screen);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, PictureCardMoveTest, ::testing::ValuesIn(kMoveCases), test::CaseName());
@@ -505,16 +510,7 @@ TEST_P(PuzzleFramingOverlayTest, KeepsTheNetOutFromUnderIt) {
         EXPECT_EQ(covered, "") << covered << " lies under the overlay";
     }
     // The area still shows whole in the part of the screen kept for it.
-    const Vec4 in = framing->insets;
-    for (float y : {0.0f, framing->areaHeight})
-        for (float x : {framing->area.x, framing->area.z})
-            for (float z : {framing->area.y, framing->area.w}) {
-                const Vec3 p = table->WorldToScreenPoint({x, y, z});
-                EXPECT_GE(p.x, in.x * c.screen.x - 1);
-                EXPECT_GE(p.y, in.y * c.screen.y - 1);
-                EXPECT_LE(p.x, (1 - in.z) * c.screen.x + 1);
-                EXPECT_LE(p.y, (1 - in.w) * c.screen.y + 1);
-            }
+    ExpectAreaWithinInsets(*framing, *table, c.screen);
     // The picture card still covers nothing either.
     Vec2 cardLo, cardHi;
     ASSERT_TRUE(SpriteOnScreen(world, *framing->previewFrame, cardLo, cardHi));

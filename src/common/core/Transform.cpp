@@ -34,14 +34,16 @@ void Transform::Refresh() const {
     dirty_ = false;
 }
 
-Mat4 Transform::localMatrix() const {
-    Mat4 m = glm::mat4_cast(localRotation_);
-    m[0] *= localScale_.x;
-    m[1] *= localScale_.y;
-    m[2] *= localScale_.z;
-    m[3] = Vec4(localPosition_, 1.0f);
+Mat4 Transform::PoseMatrix(const Vec3& position, const Quat& rotation, const Vec3& scale) {
+    Mat4 m = glm::mat4_cast(rotation);
+    m[0] *= scale.x;
+    m[1] *= scale.y;
+    m[2] *= scale.z;
+    m[3] = Vec4(position, 1.0f);
     return m;
 }
+
+Mat4 Transform::localMatrix() const { return PoseMatrix(localPosition_, localRotation_, localScale_); }
 
 Mat4 Transform::worldToLocalMatrix() const { return glm::inverse(localToWorldMatrix()); }
 

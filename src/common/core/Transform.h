@@ -52,6 +52,8 @@ class Transform {
     void setEulerAngles(const Vec3& degrees);
 
     Mat4 localMatrix() const;
+    // The matrix of a pose (moved, turned, scaled) as a node standing so would have it.
+    static Mat4 PoseMatrix(const Vec3& position, const Quat& rotation, const Vec3& scale);
     Mat4 localToWorldMatrix() const { return worldMatrix(); }
     // The same, without a copy; valid until this node or one of its parents moves.
     const Mat4& worldMatrix() const {
